@@ -1,0 +1,151 @@
+#include "KestruneProcessor.h"
+
+#include "FiniteParameter.h"
+#include "ProductInfo.h"
+
+namespace kestrune
+{
+namespace
+{
+const juce::Identifier installationIdKey{"installation_id"};
+}
+
+KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
+    : juce::AudioProcessor(buses),
+      valueTreeState(*this, nullptr),
+      presetManager(this, &valueTreeState, &toastManager, &stateLoadCallback),
+      settingsFile(juce::File(settingsFilePath()), settingsOptions()),
+      sharedLogger(acquireSharedLogger()),
+      updateChecker(installationId())
+{
+    updateChecker.startThread(juce::Thread::Priority::normal);
+}
+
+KestruneProcessor::~KestruneProcessor()
+{
+    for (const auto& id : listenedParameterIds)
+        valueTreeState.removeParameterListener(id, this);
+}
+
+juce::PropertiesFile::Options KestruneProcessor::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.commonToAllUsers = false;
+    options.processLock = nullptr;
+    return options;
+}
+
+juce::String KestruneProcessor::installationId()
+{
+    // A random id made once per installation; nothing derived from the machine or the user.
+    auto id = settingsFile.getValue(installationIdKey);
+    if (juce::Uuid(id).isNull())
+    {
+        id = juce::Uuid().toString();
+        settingsFile.setValue(installationIdKey, id);
+        settingsFile.saveIfNeeded();
+    }
+    return id;
+}
+
+//==============================================================================
+KestruneProcessor::SharedLogger::SharedLogger()
+{
+    juce::Logger::setCurrentLogger(&logger);
+}
+
+KestruneProcessor::SharedLogger::~SharedLogger()
+{
+    if (juce::Logger::getCurrentLogger() == &logger)
+        juce::Logger::setCurrentLogger(nullptr);
+}
+
+std::shared_ptr<KestruneProcessor::SharedLogger> KestruneProcessor::acquireSharedLogger()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<SharedLogger> shared;
+
+    const juce::SpinLock::ScopedLockType sl(lock);
+    if (auto existing = shared.lock())
+        return existing;
+
+    auto created = std::make_shared<SharedLogger>();
+    shared = created;
+    return created;
+}
+
+//==============================================================================
+const juce::String KestruneProcessor::getName() const
+{
+    return productName;
+}
+
+bool KestruneProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+
+    if (in.size() > 2 || out.size() > 2 || in != out)
+        return false;
+    return in.size() > 0;
+}
+
+void KestruneProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processAudioBlock(buffer, midi);
+}
+
+//==============================================================================
+void KestruneProcessor::presetStateCreated(juce::ValueTree&, bool) {}
+void KestruneProcessor::stateSaveStarting(bool, bool) {}
+void KestruneProcessor::stateLoadStarting(bool, bool) {}
+void KestruneProcessor::stateSaveFinished(bool, bool) {}
+void KestruneProcessor::stateLoadFinished(bool, bool) {}
+void KestruneProcessor::parameterChanged(const juce::String&, float) {}
+void KestruneProcessor::handleChangeMessage(juce::ChangeBroadcaster*) {}
+
+void KestruneProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
+{
+    handleChangeMessage(source);
+}
+
+//==============================================================================
+void KestruneProcessor::addParameter(juce::String id, juce::String name, juce::NormalisableRange<float> range,
+                                     std::function<juce::String(float)> valueToText,
+                                     std::function<float(const juce::String&)> textToValue, float defaultValue,
+                                     bool listen)
+{
+    valueTreeState.createAndAddParameter(std::make_unique<FiniteParameter>(
+        juce::ParameterID{id, 1}, name, range, defaultValue, std::move(valueToText), std::move(textToValue)));
+
+    if (listen)
+    {
+        valueTreeState.addParameterListener(id, this);
+        listenedParameterIds.add(id);
+    }
+}
+
+void KestruneProcessor::addParameterFloat(juce::String id, juce::String name, float min, float max,
+                                          float defaultValue, juce::String unit, int decimals, bool listen)
+{
+    addParameter(
+        id, name, juce::NormalisableRange<float>(min, max, 0.0f, 1.0f),
+        [unit, decimals](float value) {
+            return (decimals == 0 ? juce::String(juce::roundToInt(value)) : juce::String(value, decimals)) + unit;
+        },
+        {}, defaultValue, listen);
+}
+
+void KestruneProcessor::addParameterBool(juce::String id, juce::String name, juce::String offText,
+                                         juce::String onText, bool defaultValue, bool listen)
+{
+    addParameter(
+        id, name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f),
+        [offText, onText](float value) { return juce::roundToInt(value) != 0 ? onText : offText; }, {},
+        defaultValue ? 1.0f : 0.0f, listen);
+}
+} // namespace kestrune

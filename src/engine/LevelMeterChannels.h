@@ -1,0 +1,65 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+
+namespace vexa::temp
+{
+/** One measuring channel: smoothed peak, held peak, RMS window sums and maxima.
+
+    Thread contract: the audio thread runs process(); the editor's timers read every public field and
+    write rms/maxRms and zero the others; the processor's parameter handler zeroes the maxima. The
+    shared fields are relaxed atomics, each stored whole; `ring` and the follower states belong to the
+    audio thread and to prepare(). */
+class LevelMeterChannel
+{
+public:
+    void prepare(double sampleRate);
+    void process(const juce::dsp::AudioBlock<float>& block);
+    void resetMaxima();
+
+    std::atomic<double> peak{0.0};
+    std::atomic<double> rms{0.0};
+    std::atomic<double> heldPeak{0.0};
+    std::atomic<double> maxPeak{0.0};
+    std::atomic<double> maxRms{0.0};
+    std::atomic<float> sumSquares{0.0f};
+    std::atomic<float> maxSumSquares{0.0f};
+
+    int getWindowLength() const { return windowLength; }
+
+private:
+    void processChannel(const float* samples, size_t numSamples);
+
+    float peakEnvelope = 0.0f;
+    float peakCoefficient = 0.0f;
+    float holdValue = 0.0f;
+    float holdCoefficient = 0.0f;
+    int holdSamples = 0;
+    int holdCounter = 0;
+    int windowLength = 0;
+    float runningSumSquares = 0.0f;
+    int ringIndex = 0;
+    int resumInterval = 0;
+    int resumCounter = 0;
+    juce::Array<float> ring;
+};
+
+/** Two channels: mono blocks feed both, stereo blocks one each, any other width neither. */
+struct StereoLevelMeterChannels
+{
+    void prepare(double sampleRate);
+    void process(const juce::dsp::AudioBlock<float>& block);
+    void resetMaxima();
+
+    LevelMeterChannel left, right;
+};
+
+/** The input pair and the output pair of a processor. */
+struct InputOutputMeterChannels
+{
+    void resetMaxima();
+
+    StereoLevelMeterChannels input, output;
+};
+} // namespace vexa::temp

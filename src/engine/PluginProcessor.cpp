@@ -1,0 +1,196 @@
+#include "PluginProcessor.h"
+
+#include "ProductInfo.h"
+
+namespace
+{
+constexpr int waveformInputTrace = 0;
+constexpr int waveformClipperTrace = 1;
+constexpr int waveformOutputTrace = 2;
+
+// Theme colour ids of the traces: "warning", "primary" and "text".
+constexpr int warningColourId = 0x8000010;
+constexpr int primaryColourId = 0x5000000;
+constexpr int textColourId = 0x5000005;
+
+void applyGain(juce::dsp::AudioBlock<float>& block, float gain)
+{
+    if (gain != 1.0f)
+        block.multiplyBy(gain);
+}
+} // namespace
+
+BrinzelAudioProcessor::BrinzelAudioProcessor()
+    : kestrune::KestruneProcessor(BusesProperties()
+                                      .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                      .withOutput("Output", juce::AudioChannelSet::stereo(), true))
+{
+    oversampling.setSelectedIndex(2);
+    oversampling.rebuild(2);
+
+    addParameterBool("enable", "Enabled", "Bypassed", "Enabled", true, false);
+    addParameterFloat(ParameterIds::threshold, "Threshold", -18.0f, 0.0f, 0.0f, "dB", 1, true);
+    addParameter(
+        ParameterIds::shape, "Shape", juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f),
+        [](float value) { return juce::String(juce::roundToInt(value * 100.0f)) + "%"; }, {}, 0.0f, true);
+    addParameterFloat(ParameterIds::inGain, "In Gain", -18.0f, 18.0f, 0.0f, "dB", 1, true);
+    addParameterFloat(ParameterIds::outGain, "Out Gain", -18.0f, 18.0f, 0.0f, "dB", 1, true);
+    addParameterBool(ParameterIds::enableClipper, "Enable", "Off", "On", true, true);
+    addParameterBool(ParameterIds::link, "Link", "Unlinked", "Linked", false, true);
+
+    enableValue = valueTreeState.getRawParameterValue("enable");
+    enableClipperValue = valueTreeState.getRawParameterValue(ParameterIds::enableClipper);
+    thresholdValue = valueTreeState.getRawParameterValue(ParameterIds::threshold);
+    inGainValue = valueTreeState.getRawParameterValue(ParameterIds::inGain);
+    outGainValue = valueTreeState.getRawParameterValue(ParameterIds::outGain);
+    linkValue = valueTreeState.getRawParameterValue(ParameterIds::link);
+
+    waveformProcessor.addTrace(warningColourId, 0, 0.0f);
+    waveformProcessor.addTrace(primaryColourId, 0, 0.0f);
+    waveformProcessor.addTrace(textColourId, 1, 100.0f);
+
+    valueTreeState.state = juce::ValueTree(kestrune::toProductId(kestrune::productName));
+    valueTreeState.state.setProperty("version", kestrune::productVersion, nullptr);
+
+    // The "Initial Patch": the default state, captured for the preset manager.
+    stateSaveStarting(true, true);
+    auto initial = valueTreeState.copyState();
+    presetStateCreated(initial, true);
+    presetManager.initialState = initial.isValid() ? std::shared_ptr<juce::XmlElement>(initial.createXml()) : nullptr;
+    stateSaveFinished(true, true);
+
+    if (!presetManager.factoryPresetsFound)
+        toastManager.showError("No factory presets found! Please reinstall the plugin.");
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+            parameterChanged(ranged->getParameterID(), ranged->convertFrom0to1(ranged->getValue()));
+}
+
+BrinzelAudioProcessor::~BrinzelAudioProcessor() = default;
+
+juce::AudioProcessorEditor* BrinzelAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+//==============================================================================
+void BrinzelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const juce::ScopedLock sl(processLock);
+
+    auto* outputBus = getBus(false, 0);
+    const int numChannels = outputBus != nullptr ? outputBus->getNumberOfChannels() : 0;
+
+    currentBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
+    currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    metersProcessor.input.left.prepare(currentSampleRate);
+    metersProcessor.input.right.prepare(currentSampleRate);
+    metersProcessor.output.left.prepare(currentSampleRate);
+    metersProcessor.output.right.prepare(currentSampleRate);
+
+    oversampling.setSelectedIndex(2);
+    oversampling.rebuild(numChannels);
+    oversampling.prepare(currentBlockSize);
+
+    const double oversampledRate = oversampling.getOversamplingFactor() * currentSampleRate;
+    softClipper.prepare({oversampledRate, (juce::uint32)(currentBlockSize * oversampling.getOversamplingFactor()),
+                         (juce::uint32)numChannels});
+    waveformProcessor.prepare(oversampledRate);
+
+    const int latency = (int)oversampling.getLatencyInSamples();
+    bypassDelay.prepare(numChannels, latency);
+    setLatencySamples(latency);
+}
+
+void BrinzelAudioProcessor::processAudioBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedLock sl(processLock);
+
+    juce::dsp::AudioBlock<float> block(buffer);
+    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
+        return;
+
+    if (!isOn(enableValue))
+    {
+        // Bypassed, but still as late as the latency we report, so the host's compensation holds.
+        bypassDelay.process(block);
+        return;
+    }
+
+    bypassDelay.push(block);
+
+    // A host may send more than it announced; the oversampling buffers only hold that much.
+    const auto chunkSize = (size_t)currentBlockSize;
+    for (size_t start = 0; start < block.getNumSamples(); start += chunkSize)
+        processChunk(block.getSubBlock(start, juce::jmin(chunkSize, block.getNumSamples() - start)));
+}
+
+void BrinzelAudioProcessor::processChunk(juce::dsp::AudioBlock<float> block)
+{
+    metersProcessor.input.process(block);
+
+    if (isOn(enableClipperValue))
+    {
+        applyGain(block, vexa::decibelsToGain(inGainDb));
+        auto up = oversampling.processSamplesUp(block);
+        waveformProcessor.pushBlock(waveformInputTrace, up);
+        softClipper.process(juce::dsp::ProcessContextReplacing<float>(up));
+        waveformProcessor.pushBlock(waveformClipperTrace, up);
+        applyGain(up, vexa::decibelsToGain(outGainDb));
+        oversampling.processSamplesDown(block);
+        hardClipper.process(juce::dsp::ProcessContextReplacing<float>(block));
+        hardClipper.process(juce::dsp::ProcessContextReplacing<float>(up));
+        waveformProcessor.pushBlock(waveformOutputTrace, up);
+    }
+    else
+    {
+        auto up = oversampling.processSamplesUp(block);
+        waveformProcessor.pushBlock(waveformInputTrace, up);
+        waveformProcessor.pushBlock(waveformClipperTrace, up);
+        oversampling.processSamplesDown(block);
+        hardClipper.process(juce::dsp::ProcessContextReplacing<float>(up));
+        waveformProcessor.pushBlock(waveformOutputTrace, up);
+    }
+
+    metersProcessor.output.process(block);
+}
+
+void BrinzelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const juce::ScopedLock sl(processLock);
+
+    juce::dsp::AudioBlock<float> block(buffer);
+    if (block.getNumChannels() > 0)
+        bypassDelay.process(block);
+}
+
+//==============================================================================
+void BrinzelAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
+{
+    const juce::ScopedLock sl(processLock);
+
+    inGainDb = inGainValue->load();
+    thresholdDb = thresholdValue->load();
+    outGainDb = isOn(linkValue) ? -thresholdDb : outGainValue->load();
+
+    softClipper.bumpVersion();
+    softClipper.setParameter(0, thresholdDb);
+
+    if (parameterID == ParameterIds::shape)
+    {
+        softClipper.setParameter(1, juce::NormalisableRange<float>(0.0f, 9.0f).convertFrom0to1(
+                                        juce::jlimit(0.0f, 1.0f, newValue)));
+        softClipper.bumpVersion();
+    }
+
+    const float ceilingDb = thresholdDb + outGainDb;
+    hardClipper.setCeiling(ceilingDb > 0.0f ? 1.0f : vexa::decibelsToGain(ceilingDb));
+    hardClipper.bumpVersion();
+
+    metersProcessor.resetMaxima();
+}
+

@@ -1,0 +1,111 @@
+#include "WaveformTraces.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vexa
+{
+void WaveformTraceProcessor::addTrace(int colourId, int kind, float decayMs)
+{
+    WaveformTrace trace;
+    trace.colour = juce::Colours::transparentBlack;
+    trace.colourId = colourId;
+    trace.kind = kind;
+    trace.decayMs = decayMs;
+    trace.hasDecay = decayMs > 0.0f;
+    traces.add(trace);
+}
+
+void WaveformTraceProcessor::updateCellTiming(WaveformTrace& trace)
+{
+    if (trace.width <= 0)
+        return;
+    trace.samplesPerPixel = (int)((double)trace.windowSeconds * trace.sampleRate / trace.width);
+    if (trace.hasDecay && trace.samplesPerPixel > 0)
+        trace.decayCoefficient = (float)std::pow(
+            0.01, 1.0 / ((double)trace.decayMs * 0.001 * (trace.sampleRate / trace.samplesPerPixel)));
+}
+
+void WaveformTraceProcessor::prepare(double sampleRate)
+{
+    const juce::ScopedLock sl(lock);
+    for (auto& trace : traces)
+    {
+        trace.sampleRate = sampleRate;
+        trace.windowSeconds = 5.0f;
+        updateCellTiming(trace);
+    }
+}
+
+void WaveformTraceProcessor::setTraceWidth(int traceIndex, int cells)
+{
+    const juce::ScopedLock sl(lock);
+    if (!juce::isPositiveAndBelow(traceIndex, traces.size()))
+        return;
+
+    auto& trace = traces.getReference(traceIndex);
+    cells = juce::jmax(0, cells);
+    const bool changed = trace.width != cells;
+    trace.width = cells;
+    trace.history.resize(cells);
+    if (changed)
+    {
+        trace.history.fill(-std::numeric_limits<float>::infinity());
+        trace.writeIndex = 0;
+        trace.sampleCount = 0;
+        trace.blockPeak = 0.0f;
+        trace.smoothed = 0.0f;
+    }
+    updateCellTiming(trace);
+}
+
+void WaveformTraceProcessor::pushBlock(int traceIndex, const juce::dsp::AudioBlock<float>& block)
+{
+    const juce::ScopedLock sl(lock);
+    if (!juce::isPositiveAndBelow(traceIndex, traces.size()) || block.getNumChannels() == 0)
+        return;
+
+    auto& trace = traces.getReference(traceIndex);
+    const int cells = trace.history.size();
+    if (trace.width == 0 || cells == 0)
+        return;
+
+    const float* left = block.getChannelPointer(0);
+    const float* right = block.getNumChannels() > 1 ? block.getChannelPointer(1) : nullptr;
+    float* history = trace.history.getRawDataPointer();
+
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    {
+        float m = std::abs(left[i]);
+        if (right != nullptr)
+            m = std::max(m, std::abs(right[i]));
+        if (m > trace.blockPeak)
+            trace.blockPeak = m;
+
+        if (++trace.sampleCount < trace.samplesPerPixel)
+            continue;
+
+        float v = trace.blockPeak;
+        if (trace.hasDecay)
+        {
+            if (trace.smoothed > v)
+                v = v + (trace.smoothed - v) * trace.decayCoefficient;
+            trace.smoothed = v;
+        }
+
+        float levelDb = -100.0f;
+        if (v > 0.0f)
+        {
+            const float dB = 20.0f * std::log10(v);
+            if (dB > -100.0f)
+                levelDb = dB;
+        }
+
+        history[trace.writeIndex] = levelDb;
+        trace.sampleCount = 0;
+        trace.blockPeak = 0.0f;
+        if (++trace.writeIndex >= cells)
+            trace.writeIndex = 0;
+    }
+}
+} // namespace vexa

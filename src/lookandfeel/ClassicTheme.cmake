@@ -1,0 +1,1 @@
+# Sources of the Classic theme (its own drawing).

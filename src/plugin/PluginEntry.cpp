@@ -1,0 +1,7 @@
+#include "engine/PluginProcessor.h"
+
+// Called by JUCE's plug-in wrapper when the host asks the factory for the processor component.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new BrinzelAudioProcessor();
+}

@@ -1,0 +1,24 @@
+#include "KestruneLogger.h"
+
+#include "engine/ProductInfo.h"
+
+namespace kestrune
+{
+KestruneLogger::KestruneLogger() : KestruneLogger(juce::File(logFilePath())) {}
+
+KestruneLogger::KestruneLogger(juce::File file) : logFile(std::move(file))
+{
+    if (!logFile.exists())
+        logFile.create();
+}
+
+KestruneLogger::~KestruneLogger() = default;
+
+void KestruneLogger::logMessage(const juce::String& message)
+{
+    const juce::ScopedLock sl(lock);
+    juce::FileOutputStream out(logFile, 256);
+    if (out.openedOk())
+        out << juce::Time::getCurrentTime().formatted("%d/%m/%Y %H:%M:%S ") << message << "\r\n";
+}
+} // namespace kestrune
