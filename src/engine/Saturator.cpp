@@ -1,6 +1,8 @@
 #include "Saturator.h"
 
+#include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace vexa
 {
@@ -35,7 +37,8 @@ void Saturator::process(const juce::dsp::ProcessContextReplacing<float>& context
             float m = std::abs(left[i]);
             if (right != nullptr)
                 m = std::max(m, std::abs(right[i]));
-            envelope = m >= envelope ? m : m + (envelope - m) * releaseCoefficient;
+            // m >= envelope gives m (attack), otherwise the release toward m; as one max, no branch.
+            envelope = std::max(m, envelope * releaseCoefficient + m * (1.0f - releaseCoefficient));
         }
 
         level.store(envelope, std::memory_order_relaxed);
@@ -108,24 +111,113 @@ float SoftClipper::processSample(float x) const
     return g == 0.0f ? x : x * std::pow(10.0f, g * 0.05f);
 }
 
+namespace
+{
+// The knee law without a logarithm call per sample, four samples at a time (SSE2, always present on
+// x86-64). log2 comes from the exponent bits and an atanh series on the mantissa folded into
+// [sqrt(1/2), sqrt(2)) (error below 1e-9); 2^f from the bits of round(f) times a series for
+// e^(r ln 2), |r| <= 1/2 (error below 2e-7). Below the knee the gain is exactly 0 dB and above it the
+// level is held at T, so those samples are selected exactly; all branches are computed and masked.
+struct KneeConstants
+{
+    __m128 low, lowGain, highGain, ceiling, mutingGain, inverseKneeWidth;
+};
+
+inline __m128 select(__m128 mask, __m128 ifTrue, __m128 ifFalse)
+{
+    return _mm_or_ps(_mm_and_ps(mask, ifTrue), _mm_andnot_ps(mask, ifFalse));
+}
+
+inline __m128 log2Approx(__m128 a)
+{
+    const __m128i bits = _mm_castps_si128(a);
+    __m128 exponent = _mm_cvtepi32_ps(
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(0xff)), _mm_set1_epi32(127)));
+    __m128 m = _mm_castsi128_ps(
+        _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007fffff)), _mm_set1_epi32(0x3f800000)));
+    const __m128 fold = _mm_cmpgt_ps(m, _mm_set1_ps(1.41421356f));
+    m = select(fold, _mm_mul_ps(m, _mm_set1_ps(0.5f)), m);
+    exponent = _mm_add_ps(exponent, _mm_and_ps(fold, _mm_set1_ps(1.0f)));
+
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 s = _mm_div_ps(_mm_sub_ps(m, one), _mm_add_ps(m, one));
+    const __m128 s2 = _mm_mul_ps(s, s);
+    __m128 series = _mm_set1_ps(2.0f / 9.0f);
+    for (const float k : {2.0f / 7.0f, 2.0f / 5.0f, 2.0f / 3.0f, 2.0f})
+        series = _mm_add_ps(_mm_mul_ps(series, s2), _mm_set1_ps(k));
+    // The series is ln(m); 1/ln(2) turns it into octaves.
+    return _mm_add_ps(exponent, _mm_mul_ps(_mm_mul_ps(series, s), _mm_set1_ps(1.44269504f)));
+}
+
+inline __m128 exp2Approx(__m128 f)
+{
+    const __m128i whole = _mm_cvtps_epi32(f); // round to nearest
+    const __m128 y = _mm_mul_ps(_mm_sub_ps(f, _mm_cvtepi32_ps(whole)), _mm_set1_ps(0.693147181f));
+    __m128 poly = _mm_set1_ps(1.0f / 720.0f);
+    for (const float k : {1.0f / 120.0f, 1.0f / 24.0f, 1.0f / 6.0f, 0.5f, 1.0f, 1.0f})
+        poly = _mm_add_ps(_mm_mul_ps(poly, y), _mm_set1_ps(k));
+    const __m128 scale = _mm_castsi128_ps(_mm_slli_epi32(_mm_add_epi32(whole, _mm_set1_epi32(127)), 23));
+    return _mm_mul_ps(poly, scale);
+}
+
+inline __m128 softKnee(__m128 x, const KneeConstants& k)
+{
+    constexpr float dBPerOctave = 6.02059991f;  // 20 log10(2)
+    constexpr float octavesPerDb = 0.166096405f; // log2(10) / 20
+    const __m128 signMask = _mm_set1_ps(-0.0f);
+    const __m128 a = _mm_andnot_ps(signMask, x);
+
+    const __m128 c = _mm_max_ps(_mm_mul_ps(log2Approx(a), _mm_set1_ps(dBPerOctave)), _mm_set1_ps(-100.0f));
+    const __m128 over = _mm_sub_ps(c, k.low);
+    const __m128 kneeGainDb = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(over, over)), k.inverseKneeWidth);
+    const __m128 inKnee = _mm_mul_ps(x, exp2Approx(_mm_mul_ps(kneeGainDb, _mm_set1_ps(octavesPerDb))));
+
+    // Held at T with the sign of x; the law mutes what lies 100 dB or more above the threshold.
+    const __m128 held = _mm_andnot_ps(_mm_cmpge_ps(a, k.mutingGain), _mm_or_ps(_mm_and_ps(x, signMask), k.ceiling));
+
+    return select(_mm_cmplt_ps(a, k.lowGain), x, select(_mm_cmpgt_ps(a, k.highGain), held, inKnee));
+}
+} // namespace
+
 void SoftClipper::processBlock(const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    const float t = thresholdDb.load(std::memory_order_relaxed);
+    const float w = softnessDb.load(std::memory_order_relaxed);
+    const float low = kneeLowDb.load(std::memory_order_relaxed);
     const float lowGain = kneeLowGain.load(std::memory_order_relaxed);
     const float highGain = kneeHighGain.load(std::memory_order_relaxed);
-    const float ceiling = thresholdGain.load(std::memory_order_relaxed);
-    const bool shortcutsExact = lowGain > 0.0f && highGain > 0.0f;
 
-    applyToBlock(context, [&](float x) {
-        if (shortcutsExact)
+    // Below -100 dB the law clamps the level, where the linear shortcuts are not exact: use the law.
+    if (!(lowGain > 0.0f && highGain > 0.0f && low == t - w))
+    {
+        applyToBlock(context, [this](float x) { return processSample(x); });
+        return;
+    }
+
+    const KneeConstants k{_mm_set1_ps(low),
+                          _mm_set1_ps(lowGain),
+                          _mm_set1_ps(highGain),
+                          _mm_set1_ps(thresholdGain.load(std::memory_order_relaxed)),
+                          _mm_set1_ps((float)std::pow(10.0, ((double)t + 100.0) / 20.0)),
+                          _mm_set1_ps(w > 0.0f ? 1.0f / (4.0f * w) : 0.0f)};
+
+    auto& block = context.getOutputBlock();
+    const size_t numSamples = block.getNumSamples();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        float* samples = block.getChannelPointer(ch);
+        size_t i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+            _mm_storeu_ps(samples + i, softKnee(_mm_loadu_ps(samples + i), k));
+
+        if (i < numSamples) // the last few samples, through the same arithmetic
         {
-            const float magnitude = std::abs(x);
-            if (magnitude < lowGain)
-                return x; // below the knee: gain 0 dB
-            if (magnitude > highGain)
-                return std::copysign(ceiling, x); // above the knee: level held at T
+            alignas(16) float tail[4] = {};
+            std::copy(samples + i, samples + numSamples, tail);
+            _mm_store_ps(tail, softKnee(_mm_load_ps(tail), k));
+            std::copy(tail, tail + (numSamples - i), samples + i);
         }
-        return processSample(x);
-    });
+    }
 }
 
 //==============================================================================

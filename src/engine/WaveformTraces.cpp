@@ -5,6 +5,15 @@
 
 namespace vexa
 {
+namespace
+{
+float peakMagnitude(const float* samples, size_t numSamples)
+{
+    const auto range = juce::FloatVectorOperations::findMinAndMax(samples, (int)numSamples);
+    return std::max(-range.getStart(), range.getEnd());
+}
+} // namespace
+
 void WaveformTraceProcessor::addTrace(int colourId, int kind, float decayMs)
 {
     WaveformTrace trace;
@@ -73,16 +82,22 @@ void WaveformTraceProcessor::pushBlock(int traceIndex, const juce::dsp::AudioBlo
     const float* left = block.getChannelPointer(0);
     const float* right = block.getNumChannels() > 1 ? block.getChannelPointer(1) : nullptr;
     float* history = trace.history.getRawDataPointer();
+    const size_t numSamples = block.getNumSamples();
 
-    for (size_t i = 0; i < block.getNumSamples(); ++i)
+    // Whole runs up to the end of the current cell at a time, so the peak search vectorises.
+    for (size_t i = 0; i < numSamples;)
     {
-        float m = std::abs(left[i]);
+        const auto untilCellEnds = (size_t)juce::jmax(1, trace.samplesPerPixel - trace.sampleCount);
+        const auto run = juce::jmin(untilCellEnds, numSamples - i);
+        float m = peakMagnitude(left + i, run);
         if (right != nullptr)
-            m = std::max(m, std::abs(right[i]));
+            m = std::max(m, peakMagnitude(right + i, run));
         if (m > trace.blockPeak)
             trace.blockPeak = m;
+        trace.sampleCount += (int)run;
+        i += run;
 
-        if (++trace.sampleCount < trace.samplesPerPixel)
+        if (trace.sampleCount < trace.samplesPerPixel)
             continue;
 
         float v = trace.blockPeak;

@@ -1,0 +1,244 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+#include <pluginterfaces/base/ipluginbase.h>
+
+#include <dlfcn.h>
+#include <cmath>
+#include <random>
+
+namespace
+{
+const juce::String bundlePath{DROVAQUEN_BUNDLE};
+constexpr int latency = 61;
+
+struct HostFixture : testing::Test
+{
+    void load(double rate = 48000.0, int blockSize = 512)
+    {
+        loaded = hosting::loadPlugin(bundlePath, rate, blockSize);
+        ASSERT_NE(loaded.instance, nullptr) << loaded.error;
+        hosting::prepareStereo(*loaded.instance, rate, blockSize);
+    }
+
+    juce::AudioProcessorParameter* parameter(const juce::String& name)
+    {
+        for (auto* p : hosting::ownParameters(*loaded.instance))
+            if (p->getName(100) == name)
+                return p;
+        return nullptr;
+    }
+
+    std::vector<float> process(const std::vector<float>& input, int blockSize)
+    {
+        std::vector<float> output(input.size());
+        juce::MidiBuffer midi;
+        for (size_t start = 0; start < input.size(); start += (size_t)blockSize)
+        {
+            const int n = (int)std::min<size_t>((size_t)blockSize, input.size() - start);
+            juce::AudioBuffer<float> buffer(2, n);
+            for (int i = 0; i < n; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.setSample(ch, i, input[start + (size_t)i]);
+            loaded.instance->processBlock(buffer, midi);
+            for (int i = 0; i < n; ++i)
+                output[start + (size_t)i] = buffer.getSample(0, i);
+        }
+        return output;
+    }
+
+    hosting::LoadedPlugin loaded;
+};
+
+std::vector<float> noise(int n)
+{
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+    std::vector<float> v((size_t)n);
+    for (auto& x : v)
+        x = dist(rng);
+    return v;
+}
+} // namespace
+
+TEST_F(HostFixture, IdentityAsTheHostSeesIt)
+{
+    load();
+    const auto& d = loaded.description;
+    EXPECT_EQ(d.name, "Drova Quen");
+    EXPECT_EQ(d.manufacturerName, "Kestrune");
+    EXPECT_EQ(d.version, "1.1.0");
+    EXPECT_EQ(d.category, "Fx|Distortion");
+    EXPECT_EQ(d.pluginFormatName, "VST3");
+    EXPECT_FALSE(d.isInstrument);
+    EXPECT_EQ(d.numInputChannels, 2);
+    EXPECT_EQ(d.numOutputChannels, 2);
+}
+
+TEST(HostFactory, ClassInfoOfBothClasses)
+{
+    void* module = dlopen((bundlePath + "/Contents/x86_64-linux/Drova Quen.so").toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    using GetFactory = Steinberg::IPluginFactory* (*)();
+    auto getFactory = (GetFactory)dlsym(module, "GetPluginFactory");
+    ASSERT_NE(getFactory, nullptr);
+    ASSERT_NE(dlsym(module, "ModuleEntry"), nullptr);
+    ASSERT_NE(dlsym(module, "ModuleExit"), nullptr);
+
+    auto* factory = getFactory();
+    ASSERT_NE(factory, nullptr);
+
+    Steinberg::PFactoryInfo info{};
+    ASSERT_EQ(factory->getFactoryInfo(&info), Steinberg::kResultOk);
+    EXPECT_STREQ(info.vendor, "Kestrune");
+    EXPECT_TRUE(juce::String(info.url).endsWith(".example"));
+    EXPECT_TRUE(juce::String(info.email).endsWith(".example"));
+    EXPECT_EQ(info.flags, 16);
+
+    ASSERT_EQ(factory->countClasses(), 2);
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, (void**)&factory2), Steinberg::kResultOk);
+
+    juce::StringArray categories;
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 c{};
+        ASSERT_EQ(factory2->getClassInfo2(i, &c), Steinberg::kResultOk);
+        categories.add(c.category);
+        EXPECT_STREQ(c.name, "Drova Quen");
+        EXPECT_STREQ(c.vendor, "Kestrune");
+        EXPECT_STREQ(c.version, "1.1.0");
+        EXPECT_STREQ(c.subCategories, "Fx|Distortion");
+        EXPECT_EQ(c.classFlags, 0u);
+        EXPECT_EQ(c.cardinality, Steinberg::PClassInfo::kManyInstances);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.cid) + 8, 8), "KeStDrQu");
+    }
+    EXPECT_TRUE(categories.contains("Audio Module Class"));
+    EXPECT_TRUE(categories.contains("Component Controller Class"));
+
+    factory2->release();
+    factory->release();
+}
+
+TEST_F(HostFixture, ParametersAsTheHostSeesThem)
+{
+    load();
+    struct Expected
+    {
+        const char *name, *minText, *maxText, *defText;
+    };
+    const Expected expected[] = {
+        {"Enabled", "Bypassed", "Enabled", "Enabled"}, {"Threshold", "-18.0dB", "0.0dB", "0.0dB"},
+        {"Shape", "0%", "100%", "0%"},                 {"In Gain", "-18.0dB", "18.0dB", "0.0dB"},
+        {"Out Gain", "-18.0dB", "18.0dB", "0.0dB"},    {"Enable", "Off", "On", "On"},
+        {"Link", "Unlinked", "Linked", "Unlinked"},
+    };
+    const auto parameters = hosting::ownParameters(*loaded.instance);
+    ASSERT_EQ(parameters.size(), 7);
+    for (int i = 0; i < 7; ++i)
+    {
+        auto* p = parameters[i];
+        EXPECT_EQ(p->getName(100), expected[i].name);
+        EXPECT_EQ(p->getText(0.0f, 100), expected[i].minText);
+        EXPECT_EQ(p->getText(1.0f, 100), expected[i].maxText);
+        EXPECT_EQ(p->getText(p->getDefaultValue(), 100), expected[i].defText);
+        EXPECT_TRUE(p->isAutomatable());
+    }
+    EXPECT_NE(loaded.instance->getBypassParameter(), nullptr);
+}
+
+TEST_F(HostFixture, LatencyIsSixtyOneAtCommonRates)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+    {
+        load(rate, 512);
+        EXPECT_EQ(loaded.instance->getLatencySamples(), latency) << rate;
+    }
+}
+
+TEST_F(HostFixture, DisabledPassesTheInputDelayedByTheLatency)
+{
+    load();
+    parameter("Enabled")->setValueNotifyingHost(0.0f);
+    const auto input = noise(20000);
+    const auto output = process(input, 300);
+    for (size_t i = latency; i < output.size(); ++i)
+        ASSERT_EQ(output[i], input[i - latency]) << i;
+}
+
+TEST_F(HostFixture, DefaultSettingsClipAToneAtZeroDecibels)
+{
+    load();
+    const auto peaks = hosting::runTone(*loaded.instance, 48000.0, 512, 2.0f, 1000.0, 0.5);
+    EXPECT_FLOAT_EQ(peaks.input, 2.0f);
+    EXPECT_LE(peaks.output, 1.0f);
+    EXPECT_GT(peaks.output, 0.98f);
+}
+
+TEST_F(HostFixture, ZeroLengthAndVaryingBlocksStayFinite)
+{
+    load(44100.0, 1024);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> empty(2, 0);
+    loaded.instance->processBlock(empty, midi);
+
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> sizes(1, 1024);
+    const auto input = noise(30000);
+    size_t start = 0;
+    while (start < input.size())
+    {
+        const int n = (int)std::min<size_t>((size_t)sizes(rng), input.size() - start);
+        juce::AudioBuffer<float> buffer(2, n);
+        for (int i = 0; i < n; ++i)
+            buffer.setSample(0, i, 2.0f * input[start + (size_t)i]), buffer.setSample(1, i, -input[start + (size_t)i]);
+        loaded.instance->processBlock(buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i)));
+        start += (size_t)n;
+    }
+}
+
+TEST_F(HostFixture, StateRoundTripThroughTheWrapper)
+{
+    load();
+    parameter("Threshold")->setValueNotifyingHost(0.25f);
+    parameter("Shape")->setValueNotifyingHost(0.75f);
+    juce::MemoryBlock state;
+    loaded.instance->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    hosting::LoadedPlugin other = hosting::loadPlugin(bundlePath, 48000.0, 512);
+    ASSERT_NE(other.instance, nullptr);
+    other.instance->setStateInformation(state.getData(), (int)state.getSize());
+    hosting::pumpMessages(100);
+
+    for (auto* p : hosting::ownParameters(*other.instance))
+        if (p->getName(100) == "Threshold")
+            EXPECT_NEAR(p->getValue(), 0.25f, 1e-4f);
+        else if (p->getName(100) == "Shape")
+            EXPECT_NEAR(p->getValue(), 0.75f, 1e-4f);
+}
+
+TEST_F(HostFixture, GenericEditorOpensWhileProcessing)
+{
+    load();
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        while (!stop)
+        {
+            buffer.clear();
+            loaded.instance->processBlock(buffer, midi);
+        }
+    });
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(loaded.instance->createEditorIfNeeded());
+    EXPECT_NE(editor, nullptr);
+    hosting::pumpMessages(100);
+    editor.reset();
+    stop = true;
+    audio.join();
+}
