@@ -14,13 +14,18 @@ namespace kestrune
 class KestruneProcessor;
 
 /** Knows the presets: the factory and user folders scanned into a sorted tree and a numbered list,
-    the current preset, and loading and saving.
+    the current preset, and loading and saving ".kpre" files.
+
+    The tree ("presets") holds one folder node per root folder ("f_factory", "f_user") with preset
+    nodes ("preset") and sub-folder nodes below; the list `presets` holds the same presets in tree
+    pre-order, position i having index i.
 
     Thread contract: no lock of its own; callers keep scans, loads and saves on one thread at a time
     (the host's UI thread or the message thread). */
 class PresetManager
 {
 public:
+    /** One preset as listed; a value type. */
     struct PresetInfo
     {
         juce::String name;
@@ -32,6 +37,7 @@ public:
         juce::String description;
     };
 
+    /** What the save dialog asks to save; `categories` is one text, names separated by ",". */
     struct PresetSaveRequest
     {
         juce::String name;
@@ -40,6 +46,7 @@ public:
         juce::String categories;
     };
 
+    /** Told after a save and after a load, with a copy of the current preset. */
     class Listener
     {
     public:
@@ -48,14 +55,27 @@ public:
         virtual void presetLoaded(PresetInfo preset) = 0;
     };
 
+    /** Any pointer may be null (a manager without processor only scans). Sets the folders, scans
+        them and makes the first listed preset current. */
     PresetManager(KestruneProcessor* processor, juce::AudioProcessorValueTreeState* valueTreeState,
                   vexa::ToastManager* toastManager, std::function<void(juce::ValueTree)>* stateLoadCallback);
 
+    /** Rebuilds `presetTree` and `presets` from both folders. Listeners of `presetTree` stay
+        registered (they see valueTreeRedirected, then the two roots being added). */
     void loadPresets();
+
+    /** The folder node of one root folder with everything below it, sorted. */
     juce::ValueTree scanPresetFolder(const juce::File& folder, const juce::String& displayName);
+
+    /** Sorts a node's children, and recursively theirs: "Initial Patch", presets, then folders. */
     static void sortPresetTree(juce::ValueTree& node);
 
+    /** Writes the current parameter state as a preset into the user folder (asking before it
+        overwrites a file), rescans and makes the saved preset current. Failures are toasts. */
     void savePreset(PresetSaveRequest request);
+
+    /** Applies the preset with this index; false (and nothing changed) when there is no such preset
+        or its file cannot be read or is not one of ours. */
     bool loadPreset(int index);
 
     /** Asked before an existing preset file is overwritten; true means overwrite. The plug-in asks
@@ -79,5 +99,18 @@ public:
     juce::ValueTree presetTree;
     juce::Array<PresetInfo> presets;
     juce::ListenerList<Listener> listeners;
+
+    /** The modal OK/Cancel question the plug-in asks before overwriting; true for OK. */
+    static bool askToOverwrite();
+
+    /** The file a preset of this name is saved to, or an invalid File when the name is blank or the
+        file would not lie inside the user folder ("." and ".." resolved; "/" addresses sub-folders). */
+    juce::File userPresetFileFor(const juce::String& name) const;
+
+private:
+    void numberPresets(const juce::ValueTree& node, int& counter);
+    void showError(const juce::String& message);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetManager)
 };
 } // namespace kestrune

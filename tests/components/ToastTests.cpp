@@ -97,7 +97,7 @@ TEST_F(ToastFixture, StackFromTheTopAndMoveUpWhenDismissed)
 
 TEST_F(ToastFixture, PaintsTheBoxInTheTypeColourOverADarkenedEditor)
 {
-    vexa::VexaLibLookAndFeel lookAndFeel;
+    vexa::VexaLibLookAndFeel lookAndFeel(vexa::Theme::Classic);
     editor.setLookAndFeel(&lookAndFeel);
     adopt();
     manager.showError("A long message that certainly does not fit into the box of a toast this narrow at all");

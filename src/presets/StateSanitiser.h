@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <optional>
+
+namespace kestrune
+{
+/** Reads a stored parameter value strictly: a number var, or a text that is wholly a decimal number
+    (optional sign, digits with an optional point, optional exponent; surrounding white space
+    allowed). Anything else, and any result that is NaN or infinite, gives nothing. Unlike
+    juce::var's own conversion, "abc" is not 0 and "nan" or "1e999" are not numbers. */
+std::optional<double> parseFiniteNumber(const juce::var& value);
+
+/** Makes a parameter state tree (as stored in presets and host state) safe to hand to
+    juce::AudioProcessorValueTreeState::replaceState, in place.
+
+    For every "PARAM" child whose "id" names a parameter of `parameters`:
+    - a "value" that is not a finite number is replaced by the parameter's current value, so that
+      the parameter keeps what it had and no NaN sits in the state tree;
+    - a finite value outside the parameter's range is clamped into it.
+    A PARAM without a "value", with an unknown id, and every other node are left as they are.
+    Returns the number of values changed. Call it on the thread that replaces the state. */
+int sanitiseParameterState(juce::ValueTree& state, const juce::AudioProcessorValueTreeState& parameters);
+} // namespace kestrune

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "components/Toast.h"
+#include "engine/PluginProcessor.h"
+#include "presets/PresetManager.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+// Fixtures shared by the preset tests: preset folders below the temporary HOME, preset files
+// written by hand, and short ways to read names, toasts and parameters.
+namespace presettest
+{
+inline juce::File presetsFolder()
+{
+    return testsupport::productFolder().getChildFile("Presets");
+}
+
+inline juce::File factoryFolder()
+{
+    return presetsFolder().getChildFile("Factory");
+}
+
+inline juce::File userFolder()
+{
+    return presetsFolder().getChildFile("User");
+}
+
+/** A preset file as a hand-written document; the parameters are PARAM children (id, value text). */
+inline void writePreset(const juce::File& file, const juce::String& attributes = {},
+                        const juce::StringPairArray& parameters = {}, const juce::String& tag = "drovaquen")
+{
+    juce::String text =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " version=\"1.1.0\" " + attributes + ">\n";
+    for (const auto& id : parameters.getAllKeys())
+        text << "  <PARAM id=\"" << id << "\" value=\"" << parameters[id] << "\"/>\n";
+    text << "</" << tag << ">\n";
+
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE(file.replaceWithText(text));
+}
+
+inline juce::StringArray listedNames(const kestrune::PresetManager& manager)
+{
+    juce::StringArray names;
+    for (const auto& preset : manager.presets)
+        names.add(preset.name);
+    return names;
+}
+
+inline juce::StringArray toastTexts(const vexa::ToastManager& toasts)
+{
+    juce::StringArray texts;
+    for (auto* toast : toasts.toasts)
+        texts.add(toast->message);
+    return texts;
+}
+
+inline juce::StringArray childNames(const juce::ValueTree& node)
+{
+    juce::StringArray names;
+    for (const auto& child : node)
+        names.add(child.hasType("preset") ? child["name"].toString()
+                                          : "[" + child["folder_name"].toString() + "]");
+    return names;
+}
+
+inline float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id)
+{
+    return processor.valueTreeState.getRawParameterValue(id)->load();
+}
+
+inline void setParameterValue(BrinzelAudioProcessor& processor, const juce::String& id, float value)
+{
+    auto* parameter = processor.valueTreeState.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+/** Starts and ends every test with no preset folders and no settings below the temporary HOME. */
+class PresetFolderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { testsupport::productFolder().deleteRecursively(); }
+    void TearDown() override { testsupport::productFolder().deleteRecursively(); }
+};
+} // namespace presettest
