@@ -242,3 +242,71 @@ TEST_F(HostFixture, GenericEditorOpensWhileProcessing)
     stop = true;
     audio.join();
 }
+
+TEST_F(HostFixture, RatesAndBlockSizesGiveFiniteOutput)
+{
+    for (const double rate : {44100.0, 48000.0, 96000.0})
+        for (const int blockSize : {64, 128, 256, 512, 1024})
+        {
+            load(rate, blockSize);
+            auto* shape = parameter("Shape");
+            auto* inGain = parameter("In Gain");
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> buffer(2, blockSize);
+            for (int block = 0; block < 40; ++block)
+            {
+                shape->setValueNotifyingHost((float)(block % 10) / 9.0f);
+                inGain->setValueNotifyingHost(block % 2 == 0 ? 1.0f : 0.3f);
+                for (int i = 0; i < blockSize; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        buffer.setSample(ch, i, (float)std::sin(0.05 * (block * blockSize + i)) * 1.5f);
+                loaded.instance->processBlock(buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < blockSize; ++i)
+                        ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << rate << " " << blockSize;
+            }
+            loaded.instance->releaseResources();
+        }
+}
+
+TEST_F(HostFixture, ParameterFuzzingFromSeveralThreadsWhileProcessing)
+{
+    load();
+    const auto parameters = hosting::ownParameters(*loaded.instance);
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finite{true};
+
+    std::thread audio([&] {
+        juce::AudioBuffer<float> buffer(2, 512);
+        juce::MidiBuffer midi;
+        for (int block = 0; !stop; ++block)
+        {
+            for (int i = 0; i < 512; ++i)
+                buffer.setSample(0, i, (float)std::sin(0.03 * i) * 2.0f), buffer.setSample(1, i, 0.5f);
+            loaded.instance->processBlock(buffer, midi);
+            for (int i = 0; i < 512; ++i)
+                if (!std::isfinite(buffer.getSample(0, i)) || !std::isfinite(buffer.getSample(1, i)))
+                    finite = false;
+        }
+    });
+
+    std::vector<std::thread> fuzzers;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        fuzzers.emplace_back([&, seed] {
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<float> value(0.0f, 1.0f);
+            for (int i = 0; i < 3000; ++i)
+            {
+                auto* p = parameters[(int)(rng() % (unsigned)parameters.size())];
+                p->setValueNotifyingHost(i % 500 == 0 ? std::nanf("") : value(rng));
+            }
+        });
+    for (auto& t : fuzzers)
+        t.join();
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE(finite.load());
+    for (auto* p : parameters)
+        EXPECT_TRUE(std::isfinite(p->getValue()));
+}
