@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "engine/BoundedXml.h"
+
 #include "StateSanitiser.h"
 #include "components/Toast.h"
 #include "engine/KestruneProcessor.h"
@@ -190,7 +192,7 @@ juce::ValueTree PresetManager::scanPresetFolder(const juce::File& folder, const 
             factoryPresetsFound = true;
 
         // Unreadable, malformed and foreign files are left out without a word.
-        auto xml = juce::parseXML(file);
+        auto xml = boundedxml::parse(file);
         if (xml == nullptr || xml->getTagName() != productId)
             continue;
 
@@ -385,7 +387,7 @@ bool PresetManager::loadPreset(int index)
     }
     else
     {
-        xml = juce::parseXML(juce::File(chosen.path));
+        xml = boundedxml::parse(juce::File(chosen.path));
     }
 
     if (xml == nullptr)

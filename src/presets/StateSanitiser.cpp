@@ -6,7 +6,6 @@ namespace kestrune
 {
 namespace
 {
-const juce::Identifier paramType{"PARAM"};
 const juce::Identifier idProperty{"id"};
 const juce::Identifier valueProperty{"value"};
 
@@ -83,7 +82,8 @@ int sanitiseParameterState(juce::ValueTree& state, const juce::AudioProcessorVal
 
     for (auto child : state)
     {
-        if (!child.hasType(paramType) || !child.hasProperty(valueProperty))
+        // JUCE connects a parameter to any child whose "id" names it, whatever the child's type.
+        if (!child.hasProperty(valueProperty))
             continue;
 
         auto* parameter = parameters.getParameter(child.getProperty(idProperty).toString());

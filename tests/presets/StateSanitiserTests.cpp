@@ -79,7 +79,7 @@ TEST_F(SanitiseParameterState, KeepsCurrentValuesForNonNumbersAndClampsTheRange)
     </drovaquen>)");
     ASSERT_TRUE(state.isValid());
 
-    EXPECT_EQ(sanitiseParameterState(state, processor.valueTreeState), 4);
+    EXPECT_EQ(sanitiseParameterState(state, processor.valueTreeState), 5);
 
     auto stored = [&state](const char* id) { return state.getChildWithProperty("id", id)["value"]; };
     EXPECT_DOUBLE_EQ((double)stored("threshold"), -3.0);
@@ -89,5 +89,6 @@ TEST_F(SanitiseParameterState, KeepsCurrentValuesForNonNumbersAndClampsTheRange)
     EXPECT_DOUBLE_EQ((double)stored("link"), 0.0);
     EXPECT_FALSE(state.getChildWithProperty("id", "enable").hasProperty("value"));
     EXPECT_EQ(stored("unknown").toString(), "nan");
-    EXPECT_EQ(state.getChildWithName("OTHER")["value"].toString(), "nan");
+    // JUCE connects any child whose "id" names a parameter, so such a child is checked too.
+    EXPECT_DOUBLE_EQ((double)state.getChildWithName("OTHER")["value"], -3.0);
 }
