@@ -1,4 +1,5 @@
 #include "PluginHost.h"
+#include "TestHome.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -309,4 +310,68 @@ TEST_F(HostFixture, ParameterFuzzingFromSeveralThreadsWhileProcessing)
     EXPECT_TRUE(finite.load());
     for (auto* p : parameters)
         EXPECT_TRUE(std::isfinite(p->getValue()));
+}
+
+namespace
+{
+// The factory set as ./build.sh installs it, so the plug-in inside this process finds its programs.
+struct HostWithPresetsFixture : HostFixture
+{
+    HostWithPresetsFixture()
+    {
+        const auto factory = testsupport::productFolder().getChildFile("Presets/Factory");
+        factory.createDirectory();
+        juce::File(DROVAQUEN_FACTORY_PRESETS).copyDirectoryTo(factory);
+    }
+
+    ~HostWithPresetsFixture() override { testsupport::productFolder().getChildFile("Presets").deleteRecursively(); }
+};
+
+const juce::StringArray factoryPrograms{"Initial Patch", "Ceiling -1 dB", "Gentle Glue", "Peak Shaver", "Trim -6 dB",
+                                        "Brick Smash",   "Hot Master",    "Push Harder", "Warm Drive"};
+} // namespace
+
+TEST_F(HostWithPresetsFixture, ProgramsAreThePresets)
+{
+    load();
+    auto& plugin = *loaded.instance;
+    ASSERT_EQ(plugin.getNumPrograms(), factoryPrograms.size());
+    for (int i = 0; i < factoryPrograms.size(); ++i)
+        EXPECT_EQ(plugin.getProgramName(i), factoryPrograms[i]) << i;
+
+    // "Hot Master": +4 dB in, threshold -4 dB, half knee, linked. A -6 dBFS sine passes the default
+    // settings unchanged and leaves "Hot Master" at about -0.35 dBFS.
+    const auto before = hosting::runTone(plugin, 48000.0, 512, 0.5f, 100.0, 0.5);
+    plugin.setCurrentProgram(6);
+    hosting::pumpMessages(50);
+    EXPECT_EQ(plugin.getCurrentProgram(), 6);
+    const auto after = hosting::runTone(plugin, 48000.0, 512, 0.5f, 100.0, 0.5);
+    EXPECT_NEAR(juce::Decibels::gainToDecibels(before.output), -6.02, 0.1);
+    EXPECT_NEAR(juce::Decibels::gainToDecibels(after.output), -0.35, 0.1);
+}
+
+TEST_F(HostWithPresetsFixture, ProjectRecallBringsBackParametersAndPreset)
+{
+    load();
+    auto& plugin = *loaded.instance;
+    plugin.setCurrentProgram(5);
+    hosting::pumpMessages(50);
+
+    // The user tweaks "Brick Smash" after choosing it; the project keeps the tweak and the preset.
+    parameter("Shape")->setValueNotifyingHost(0.7f);
+    juce::MemoryBlock state;
+    plugin.getStateInformation(state);
+
+    auto reopened = hosting::loadPlugin(bundlePath, 48000.0, 512);
+    ASSERT_NE(reopened.instance, nullptr);
+    reopened.instance->setStateInformation(state.getData(), (int)state.getSize());
+    hosting::pumpMessages(100);
+
+    EXPECT_EQ(reopened.instance->getCurrentProgram(), 5);
+    // Normalised values of "Brick Smash" (threshold -12, in +12, out +12, linked) and the tweak.
+    const float expected[] = {1.0f, 6.0f / 18.0f, 0.7f, 30.0f / 36.0f, 30.0f / 36.0f, 1.0f, 1.0f};
+    const auto parameters = hosting::ownParameters(*reopened.instance);
+    ASSERT_EQ(parameters.size(), 7);
+    for (int i = 0; i < parameters.size(); ++i)
+        EXPECT_NEAR(parameters[i]->getValue(), expected[i], 1e-5f) << parameters[i]->getName(100);
 }
