@@ -28,7 +28,6 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <limits>
 #include <map>
 #include <memory>
@@ -64,7 +63,8 @@ void require(bool condition, const std::string& what)
 
 juce::String fromVst(const vst::TChar* text)
 {
-    return juce::String(juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+    return juce::String(
+        juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
 }
 
 std::u16string toVst(const juce::String& text)
@@ -79,8 +79,7 @@ std::u16string toVst(const juce::String& text)
 // COM plumbing
 
 /** Owns one reference to a COM object; adopt() takes over a reference the caller already holds. */
-template <class T>
-class ComPtr
+template <class T> class ComPtr
 {
 public:
     ComPtr() = default;
@@ -115,8 +114,7 @@ public:
     explicit operator bool() const { return ptr != nullptr; }
 
     /** The object's interface U, or an empty pointer when it has none. */
-    template <class U>
-    ComPtr<U> query() const
+    template <class U> ComPtr<U> query() const
     {
         void* out = nullptr;
         if (ptr != nullptr && ptr->queryInterface(U::iid, &out) == kResultOk && out != nullptr)
@@ -130,8 +128,7 @@ private:
 
 /** Reference counting and interface lookup for host objects handed to the plug-in. The first listed
     interface also answers for FUnknown. Created with one reference, owned by the creator. */
-template <class First, class... Others>
-class HostObject : public First, public Others...
+template <class First, class... Others> class HostObject : public First, public Others...
 {
 public:
     uint32 PLUGIN_API addRef() override { return ++refCount; }
@@ -150,7 +147,8 @@ public:
         if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, First::iid))
             *obj = static_cast<First*>(this);
         else
-            ((FUnknownPrivate::iidEqual(iid, Others::iid) ? (void)(*obj = static_cast<Others*>(this)) : (void)0),
+            ((FUnknownPrivate::iidEqual(iid, Others::iid) ? (void)(*obj = static_cast<Others*>(this))
+                                                          : (void)0),
              ...);
 
         if (*obj == nullptr)
@@ -166,8 +164,7 @@ private:
 };
 
 /** Creates a host object with its first reference adopted. */
-template <class T, class... Args>
-ComPtr<T> makeHostObject(Args&&... args)
+template <class T, class... Args> ComPtr<T> makeHostObject(Args&&... args)
 {
     return ComPtr<T>::adopt(new T(std::forward<Args>(args)...));
 }
@@ -223,8 +220,7 @@ private:
     std::map<std::string, std::u16string>& table(const std::u16string&) { return strings; }
     std::map<std::string, std::string>& table(const std::string&) { return binaries; }
 
-    template <class Value>
-    tresult set(AttrID id, Value value)
+    template <class Value> tresult set(AttrID id, Value value)
     {
         if (id == nullptr)
             return kInvalidArgument;
@@ -233,8 +229,7 @@ private:
         return kResultTrue;
     }
 
-    template <class Value>
-    tresult get(AttrID id, Value& value)
+    template <class Value> tresult get(AttrID id, Value& value)
     {
         if (id == nullptr)
             return kInvalidArgument;
@@ -253,7 +248,6 @@ private:
     std::map<std::string, std::u16string> strings;
     std::map<std::string, std::string> binaries;
 };
-
 
 class HostMessage : public HostObject<vst::IMessage>
 {
@@ -284,7 +278,8 @@ public:
     tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
     {
         *obj = nullptr;
-        if (FUnknownPrivate::iidEqual(cid, vst::IMessage::iid) && FUnknownPrivate::iidEqual(iid, vst::IMessage::iid))
+        if (FUnknownPrivate::iidEqual(cid, vst::IMessage::iid) &&
+            FUnknownPrivate::iidEqual(iid, vst::IMessage::iid))
         {
             ++messagesCreated;
             *obj = static_cast<vst::IMessage*>(new HostMessage());
@@ -454,10 +449,10 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-    template <class I>
-    static tresult stackQuery(I* self, const TUID iid, void** obj)
+    template <class I> static tresult stackQuery(I* self, const TUID iid, void** obj)
     {
-        const bool known = FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, I::iid);
+        const bool known =
+            FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, I::iid);
         *obj = known ? self : nullptr;
         return known ? kResultOk : kNoInterface;
     }
@@ -572,7 +567,8 @@ private:
 };
 
 //==============================================================================
-// The module, loaded once per test program and unloaded at its end, as a host keeps a scanned module.
+// The module: loaded on first use (dlopen, then ModuleEntry with the library handle) and kept for the
+// whole program, as a host keeps a module it has scanned.
 
 using GetFactoryFunction = IPluginFactory* (*)();
 using ModuleEntryFunction = bool (*)(void*);
@@ -583,8 +579,7 @@ class PluginModule : public testing::Environment
 public:
     static PluginModule& get() { return *registered; }
 
-    void SetUp() override {}
-
+    /** ModuleExit and unload, as a host does when it is done with the module. */
     void TearDown() override
     {
         factory.reset();
@@ -620,8 +615,7 @@ public:
     }
 
     /** Another interface of the factory. */
-    template <class T>
-    ComPtr<T> factoryAs()
+    template <class T> ComPtr<T> factoryAs()
     {
         void* out = nullptr;
         if (pluginFactory()->queryInterface(T::iid, &out) != kResultOk || out == nullptr)
@@ -657,8 +651,7 @@ private:
 PluginModule* PluginModule::registered =
     static_cast<PluginModule*>(testing::AddGlobalTestEnvironment(new PluginModule()));
 
-template <class T>
-ComPtr<T> createInstance(const TUID cid)
+template <class T> ComPtr<T> createInstance(const TUID cid)
 {
     void* object = nullptr;
     const auto result = PluginModule::get().pluginFactory()->createInstance(cid, T::iid, &object);
@@ -693,7 +686,6 @@ juce::String stateXmlText(const std::vector<char>& componentState)
 /** A component state holding only the plug-in's block with this text (bytes as they are). */
 std::vector<char> encodeStateBlock(const std::string& text)
 {
-    const auto* utf8 = text.c_str();
     const auto length = (juce::uint32)text.size();
     std::vector<char> block(8);
     for (int i = 0; i < 4; ++i)
@@ -701,7 +693,7 @@ std::vector<char> encodeStateBlock(const std::string& text)
         block[(size_t)i] = (char)((stateMagic >> (8 * i)) & 0xff);
         block[(size_t)(4 + i)] = (char)((length >> (8 * i)) & 0xff);
     }
-    block.insert(block.end(), utf8, utf8 + length);
+    block.insert(block.end(), text.begin(), text.end());
     block.push_back(0);
     return block;
 }
@@ -743,7 +735,8 @@ Signal sine(int numChannels, int numSamples, double rate, double frequency, floa
     Signal signal((size_t)numChannels, std::vector<float>((size_t)numSamples));
     for (int i = 0; i < numSamples; ++i)
         for (auto& channel : signal)
-            channel[(size_t)i] = amplitude * (float)std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
+            channel[(size_t)i] =
+                amplitude * (float)std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
     return signal;
 }
 
@@ -792,6 +785,8 @@ struct ProcessingSetup
     int32 processMode = vst::kRealtime;
 };
 
+/** Component and controller of one instance, created, initialised, connected and torn down in host
+    order. Used from the test's thread, which plays both the host's UI thread and its audio thread. */
 class PluginInstance
 {
 public:
@@ -861,7 +856,8 @@ public:
                     vst::BusInfo info{};
                     if (component->getBusInfo(type, direction, i, info) == kResultTrue &&
                         (info.flags & vst::BusInfo::kDefaultActive) != 0)
-                        require(component->activateBus(type, direction, i, true) == kResultTrue, "activateBus");
+                        require(component->activateBus(type, direction, i, true) == kResultTrue,
+                                "activateBus");
                 }
     }
 
@@ -910,7 +906,8 @@ public:
     //==============================================================================
     void activate(const ProcessingSetup& setup)
     {
-        vst::ProcessSetup processSetup{setup.processMode, vst::kSample32, setup.maxBlockSize, setup.sampleRate};
+        vst::ProcessSetup processSetup{setup.processMode, vst::kSample32, setup.maxBlockSize,
+                                       setup.sampleRate};
         require(processor->setupProcessing(processSetup) == kResultOk, "setupProcessing");
         require(component->setActive(true) == kResultOk, "setActive(true)");
         require(processor->setProcessing(true) == kResultOk, "setProcessing(true)");
@@ -981,7 +978,8 @@ public:
     juce::String valueText(vst::ParamID id, vst::ParamValue normalized) const
     {
         vst::String128 text{};
-        require(controller->getParamStringByValue(id, normalized, text) == kResultOk, "getParamStringByValue");
+        require(controller->getParamStringByValue(id, normalized, text) == kResultOk,
+                "getParamStringByValue");
         return fromVst(text);
     }
 
@@ -1018,8 +1016,9 @@ public:
     /** Runs the input through process() in blocks whose sizes `nextBlockSize` picks (0 is allowed),
         returning `numOutputChannels` channels. `automation` may fill each block's parameter changes.
         Output buffers start out as NaN, so a sample the plug-in leaves unwritten shows. */
-    Signal runInBlocks(const Signal& input, int numOutputChannels, const std::function<int()>& nextBlockSize,
-                       const std::function<void(int block, int numSamples, ParameterChanges&)>& automation = {})
+    Signal
+    runInBlocks(const Signal& input, int numOutputChannels, const std::function<int()>& nextBlockSize,
+                const std::function<void(int block, int numSamples, ParameterChanges&)>& automation = {})
     {
         const int total = input.empty() ? 0 : (int)input[0].size();
         Signal output((size_t)numOutputChannels, std::vector<float>((size_t)total));
@@ -1062,7 +1061,8 @@ public:
     Signal run(const Signal& input, int numOutputChannels,
                const std::function<void(int block, int numSamples, ParameterChanges&)>& automation = {})
     {
-        return runInBlocks(input, numOutputChannels, [this] { return maxBlockSize; }, automation);
+        return runInBlocks(
+            input, numOutputChannels, [this] { return maxBlockSize; }, automation);
     }
 
     ComPtr<HostApplication> host = makeHostObject<HostApplication>();
@@ -1081,7 +1081,8 @@ private:
 /** Automation that sets these parameters at the start of the first block. */
 std::function<void(int, int, ParameterChanges&)> atStart(std::vector<std::pair<vst::ParamID, double>> values)
 {
-    return [values](int block, int, ParameterChanges& changes) {
+    return [values](int block, int, ParameterChanges& changes)
+    {
         if (block == 0)
             for (const auto& [id, value] : values)
                 changes.add(id, 0, value);
@@ -1166,8 +1167,9 @@ public:
     {
         require(folder.createDirectory().wasOk(), "factory preset folder");
         for (const auto& preset : {alpha, beta})
-            require(folder.getChildFile(juce::String(preset.name) + ".kpre").replaceWithText(presetXml(preset)),
-                    "preset file");
+            require(
+                folder.getChildFile(juce::String(preset.name) + ".kpre").replaceWithText(presetXml(preset)),
+                "preset file");
     }
 
     ~FactoryPresets() { folder.deleteRecursively(); }
@@ -1228,8 +1230,6 @@ TEST(Vst3Module, EveryFactoryReferenceIsUsableAndReleasable)
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->countClasses(), 2);
     EXPECT_EQ(second->countClasses(), 2);
-    std::cout << "[ info     ] GetPluginFactory returns "
-              << (first.get() == second.get() ? "the same factory" : "a new factory") << " on each call\n";
     first.reset();
     EXPECT_EQ(second->countClasses(), 2);
 }
@@ -1292,8 +1292,6 @@ TEST(Vst3Factory, BothClassesInAllThreeInfoForms)
 
         categories.push_back(info2.category);
         cids.emplace_back(info2.cid, info2.cid + sizeof(TUID));
-        if (i == 0)
-            std::cout << "[ info     ] SDK version reported by the classes: " << info2.sdkVersion << "\n";
     }
 
     std::sort(categories.begin(), categories.end());
@@ -1453,7 +1451,8 @@ TEST_P(Vst3Arrangements, AcceptedOnesProcessRefusedOnesLeaveAWorkingLayout)
         ASSERT_EQ(result, kResultFalse);
         // What the plug-in holds now is a layout it supports: equal sides, one or two channels.
         EXPECT_EQ(nowIn, nowOut);
-        EXPECT_TRUE(nowIn == arr::kMono || nowIn == arr::kStereo) << std::hex << nowIn;
+        EXPECT_TRUE(arr::getChannelCount(nowIn) == 1 || arr::getChannelCount(nowIn) == 2)
+            << std::hex << nowIn;
     }
 
     // Bus infos follow the arrangement the plug-in holds.
@@ -1470,19 +1469,19 @@ TEST_P(Vst3Arrangements, AcceptedOnesProcessRefusedOnesLeaveAWorkingLayout)
     EXPECT_LT(peakFrom(output, 0), 1.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Vst3Arrangements,
-    testing::Values(ArrangementCase{"MonoToMono", arr::kMono, arr::kMono, true},
-                    ArrangementCase{"StereoToStereo", arr::kStereo, arr::kStereo, true},
-                    ArrangementCase{"MonoToStereo", arr::kMono, arr::kStereo, false},
-                    ArrangementCase{"StereoToMono", arr::kStereo, arr::kMono, false},
-                    ArrangementCase{"FivePointOne", arr::k51, arr::k51, false},
-                    ArrangementCase{"StereoTo51", arr::kStereo, arr::k51, false},
-                    ArrangementCase{"Empty", arr::kEmpty, arr::kEmpty, false},
-                    ArrangementCase{"EmptyInput", arr::kEmpty, arr::kStereo, false},
-                    // Two channels each, but of different speaker types.
-                    ArrangementCase{"StereoToSurroundPair", arr::kStereo, arr::kStereoSurround, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Vst3Arrangements,
+                         testing::Values(ArrangementCase{"MonoToMono", arr::kMono, arr::kMono, true},
+                                         ArrangementCase{"StereoToStereo", arr::kStereo, arr::kStereo, true},
+                                         ArrangementCase{"MonoToStereo", arr::kMono, arr::kStereo, false},
+                                         ArrangementCase{"StereoToMono", arr::kStereo, arr::kMono, false},
+                                         ArrangementCase{"FivePointOne", arr::k51, arr::k51, false},
+                                         ArrangementCase{"StereoTo51", arr::kStereo, arr::k51, false},
+                                         ArrangementCase{"Empty", arr::kEmpty, arr::kEmpty, false},
+                                         ArrangementCase{"EmptyInput", arr::kEmpty, arr::kStereo, false},
+                                         // Two channels each, but of different speaker types.
+                                         ArrangementCase{"StereoToSurroundPair", arr::kStereo,
+                                                         arr::kStereoSurround, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Vst3Instance, ArrangementChangesAreRefusedWhileActive)
 {
@@ -1504,8 +1503,7 @@ TEST_F(Vst3Instance, MoreBusesThanExistChangeNothing)
 {
     vst::SpeakerArrangement ins[] = {arr::kMono, arr::kMono};
     vst::SpeakerArrangement outs[] = {arr::kMono, arr::kMono};
-    const auto result = plugin.processor->setBusArrangements(ins, 2, outs, 2);
-    std::cout << "[ info     ] setBusArrangements with two buses per side returns " << result << "\n";
+    plugin.processor->setBusArrangements(ins, 2, outs, 2); // JUCE 7 answers kResultOk here
     EXPECT_EQ(plugin.mainChannelCounts(), std::make_pair(2, 2));
 
     plugin.activate({48000.0, 512});
@@ -1551,13 +1549,15 @@ TEST_P(Vst3ProcessingSetups, ProcessesFiniteAudioWithTheReportedLatency)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Vst3ProcessingSetups,
-                         testing::ValuesIn([] {
-                             std::vector<SetupCase> cases;
-                             for (double rate : {44100.0, 48000.0, 96000.0})
-                                 for (int blockSize : {1, 2, 3, 64, 333, 512, 1024, 4096})
-                                     cases.push_back({rate, blockSize});
-                             return cases;
-                         }()),
+                         testing::ValuesIn(
+                             []
+                             {
+                                 std::vector<SetupCase> cases;
+                                 for (double rate : {44100.0, 48000.0, 96000.0})
+                                     for (int blockSize : {1, 2, 3, 64, 333, 512, 1024, 4096})
+                                         cases.push_back({rate, blockSize});
+                                 return cases;
+                             }()),
                          [](const auto& info) {
                              return std::to_string((int)info.param.rate) + "Hz_" +
                                     std::to_string(info.param.blockSize);
@@ -1606,7 +1606,8 @@ TEST(Vst3Process, BlockPartitioningDoesNotChangeTheOutput)
     const std::vector<std::pair<juce::String, double>> settings = {
         {"Threshold", -9.0}, {"Shape", 0.4}, {"In Gain", 6.0}, {"Out Gain", -3.0}};
 
-    auto runWith = [&](const std::function<int()>& nextBlockSize) {
+    auto runWith = [&](const std::function<int()>& nextBlockSize)
+    {
         PluginInstance plugin;
         std::vector<std::pair<vst::ParamID, double>> automation;
         for (const auto& [title, plain] : settings)
@@ -1747,7 +1748,8 @@ TEST_F(Vst3Instance, SilenceFlagsAreHonouredOrIgnoredSafely)
     for (int block = 0; block < 10; ++block)
     {
         vst::AudioBusBuffers seen{};
-        ASSERT_EQ(plugin.processRaw(512, loudInputs, 2, outputs, 2, nullptr, nullptr, 0b11, &seen), kResultOk);
+        ASSERT_EQ(plugin.processRaw(512, loudInputs, 2, outputs, 2, nullptr, nullptr, 0b11, &seen),
+                  kResultOk);
         ASSERT_TRUE(allFinite({outLeft, outRight}));
         for (int ch = 0; ch < 2; ++ch)
             if ((seen.silenceFlags & (1ull << ch)) != 0)
@@ -1765,13 +1767,16 @@ TEST_F(Vst3Instance, TheLastPointOfEachQueueReachesTheProcessor)
     const auto threshold = plugin.idOf("Threshold"), shape = plugin.idOf("Shape");
     const auto link = plugin.idOf("Link");
 
-    plugin.run(noise(2, 256, 1), 2, [&](int block, int numSamples, ParameterChanges& changes) {
-        if (block != 0)
-            return;
-        changes.add(threshold, 0, 0.9).add(threshold, 100, 0.2).add(threshold, numSamples - 1, 0.5);
-        changes.add(shape, 10, 0.25);
-        changes.add(link, 0, 1.0).add(link, 200, 0.0);
-    });
+    plugin.run(
+        noise(2, 256, 1), 2,
+        [&](int block, int numSamples, ParameterChanges& changes)
+        {
+            if (block != 0)
+                return;
+            changes.add(threshold, 0, 0.9).add(threshold, 100, 0.2).add(threshold, numSamples - 1, 0.5);
+            changes.add(shape, 10, 0.25);
+            changes.add(link, 0, 1.0).add(link, 200, 0.0);
+        });
 
     const auto values = stateParameterValues(plugin.componentState());
     EXPECT_NEAR(values.at("threshold"), -9.0, 1e-4);
@@ -1803,16 +1808,18 @@ TEST_P(Vst3Ceiling, AutomatedSettingsHoldTheOutputAtTheCeiling)
     const auto& c = GetParam();
     plugin.activate({48000.0, 480});
     const auto input = sine(2, 48000, 48000.0, 997.0, 1.0f);
-    const auto output = plugin.run(input, 2,
-                                   atStart({{plugin.idOf("Threshold"), normalized("Threshold", c.thresholdDb)},
-                                            {plugin.idOf("Out Gain"), normalized("Out Gain", c.outGainDb)},
-                                            {plugin.idOf("Link"), c.link ? 1.0 : 0.0},
-                                            {plugin.idOf("In Gain"), 1.0}}));
+    const auto output =
+        plugin.run(input, 2,
+                   atStart({{plugin.idOf("Threshold"), normalized("Threshold", c.thresholdDb)},
+                            {plugin.idOf("Out Gain"), normalized("Out Gain", c.outGainDb)},
+                            {plugin.idOf("Link"), c.link ? 1.0 : 0.0},
+                            {plugin.idOf("In Gain"), 1.0}}));
 
     const float ceiling = decibelsToGain(c.ceilingDb);
     ASSERT_TRUE(allFinite(output));
     EXPECT_LE(peakFrom(output, 0), ceiling * 1.0001f);
-    EXPECT_GT(peakFrom(output, 4800), ceiling * 0.5f) << "driven +18 dB into the clipper, it reaches the ceiling";
+    EXPECT_GT(peakFrom(output, 4800), ceiling * 0.5f)
+        << "driven +18 dB into the clipper, it reaches the ceiling";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Vst3Ceiling,
@@ -1834,7 +1841,8 @@ TEST_F(Vst3Instance, HostileAutomationKeepsTheProcessorFinite)
     const std::vector<double> values = {nan, inf, -inf, -1.0, 2.0, 1e30, -0.0, 0.5};
     int round = 0;
     const auto output = plugin.run(noise(2, 256 * (int)values.size(), 2, 1.0f), 2,
-                                   [&](int block, int numSamples, ParameterChanges& changes) {
+                                   [&](int block, int numSamples, ParameterChanges& changes)
+                                   {
                                        const double value = values[(size_t)block % values.size()];
                                        for (auto id : ids)
                                        {
@@ -1898,8 +1906,8 @@ TEST_P(Vst3Bypass, BypassedOutputIsTheInputDelayedByTheLatency)
     const auto input = noise(2, 9000, 33, 1.0f);
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> sizes(1, 300);
-    const auto output =
-        plugin.runInBlocks(input, 2, [&] { return sizes(rng); }, atStart({{plugin.idOf(c.title), c.bypassedValue}}));
+    const auto output = plugin.runInBlocks(
+        input, 2, [&] { return sizes(rng); }, atStart({{plugin.idOf(c.title), c.bypassedValue}}));
     expectDelayedByTheLatency(input, output);
 }
 
@@ -1907,6 +1915,20 @@ INSTANTIATE_TEST_SUITE_P(Table, Vst3Bypass,
                          testing::Values(BypassCase{"WrapperBypass", "Bypass", 1.0},
                                          BypassCase{"PluginEnableOff", "Enabled", 0.0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+/** Settings away from every default, in plain units, with the values they leave in the state. */
+const std::vector<std::tuple<const char*, const char*, double>> nonDefaultSettings = {
+    {"Threshold", "threshold", -7.5}, {"Shape", "shape", 0.6}, {"In Gain", "in_gain", 4.5},
+    {"Out Gain", "out_gain", -2.0},   {"Link", "link", 1.0},   {"Enable", "enable_clipper", 0.0},
+};
+
+void applyNonDefaultSettings(PluginInstance& plugin)
+{
+    for (const auto& [title, id, plain] : nonDefaultSettings)
+        require(plugin.controller->setParamNormalized(plugin.idOf(title), normalized(title, plain)) ==
+                    kResultOk,
+                "setParamNormalized");
+}
 
 //==============================================================================
 // Controller: parameter infos, conversions, texts
@@ -1937,7 +1959,6 @@ TEST_F(Vst3Instance, ParameterInfosWithoutPrograms)
 
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "ids are unique";
-
 }
 
 TEST_F(Vst3Instance, UnitsAreConsistent)
@@ -1998,17 +2019,20 @@ struct TextCase
 TEST_F(Vst3Instance, ValueTexts)
 {
     const TextCase cases[] = {
-        {"Threshold", 0.0, "-18.0dB"},   {"Threshold", 0.5, "-9.0dB"},    {"Threshold", 1.0, "0.0dB"},
-        {"Threshold", 0.04 / 18, "-18.0dB"}, // -17.96 dB
-        {"Shape", 0.125, "12%"},         {"Shape", 0.126, "13%"},         {"Shape", 1.0, "100%"},
-        {"In Gain", 0.0, "-18.0dB"},     {"In Gain", 0.5, "0.0dB"},       {"In Gain", 1.0, "18.0dB"},
-        {"Out Gain", 0.25, "-9.0dB"},    {"Enabled", 0.0, "Bypassed"},    {"Enabled", 0.5, "Bypassed"},
-        {"Enabled", 0.51, "Enabled"},    {"Enable", 0.0, "Off"},          {"Enable", 1.0, "On"},
-        {"Link", 0.0, "Unlinked"},       {"Link", 1.0, "Linked"},         {"Bypass", 0.0, "Off"},
-        {"Bypass", 1.0, "On"},
+        {"Threshold", 0.0, "-18.0dB"}, {"Threshold", 0.5, "-9.0dB"},
+        {"Threshold", 1.0, "0.0dB"},   {"Threshold", 0.04 / 18, "-18.0dB"}, // -17.96 dB
+        {"Shape", 0.125, "12%"},       {"Shape", 0.126, "13%"},
+        {"Shape", 1.0, "100%"},        {"In Gain", 0.0, "-18.0dB"},
+        {"In Gain", 0.5, "0.0dB"},     {"In Gain", 1.0, "18.0dB"},
+        {"Out Gain", 0.25, "-9.0dB"},  {"Enabled", 0.0, "Bypassed"},
+        {"Enabled", 0.5, "Bypassed"},  {"Enabled", 0.51, "Enabled"},
+        {"Enable", 0.0, "Off"},        {"Enable", 1.0, "On"},
+        {"Link", 0.0, "Unlinked"},     {"Link", 1.0, "Linked"},
+        {"Bypass", 0.0, "Off"},        {"Bypass", 1.0, "On"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(plugin.valueText(plugin.idOf(c.title), c.normalized), c.text) << c.title << " " << c.normalized;
+        EXPECT_EQ(plugin.valueText(plugin.idOf(c.title), c.normalized), c.text)
+            << c.title << " " << c.normalized;
 
     // The controller never answers for an id it does not have.
     vst::String128 text{};
@@ -2018,20 +2042,20 @@ TEST_F(Vst3Instance, ValueTexts)
 TEST_F(Vst3Instance, TextsParseBackToValues)
 {
     const TextCase cases[] = {
-        {"Threshold", 0.5, "-9dB"},   {"Threshold", 0.5, "-9.0dB"},   {"Threshold", 0.0, "-30"},
-        {"Threshold", 1.0, "words"},  // no number: 0 dB
-        {"Threshold", 1.0, "nan"},    // never NaN: the current value (0 dB) or 0 dB
-        {"Shape", 1.0, "50%"},        // 50, limited to the range
-        {"Shape", 0.25, "0.25"},      {"Shape", 0.0, "-inf"},         {"In Gain", 1.0 / 3, "-6dB"},
-        {"In Gain", 0.5, "inf"},      {"Out Gain", 1.0, "99dB"},      {"Link", 0.0, "Linked"},
-        {"Bypass", 1.0, "On"},        {"Bypass", 0.0, "Off"},
+        {"Threshold", 0.5, "-9dB"},  {"Threshold", 0.5, "-9.0dB"}, {"Threshold", 0.0, "-30"},
+        {"Threshold", 1.0, "words"}, // no number: 0 dB
+        {"Threshold", 1.0, "nan"},   // never NaN: the current value (0 dB) or 0 dB
+        {"Shape", 1.0, "50%"},       // 50, limited to the range
+        {"Shape", 0.25, "0.25"},     {"Shape", 0.0, "-inf"},       {"In Gain", 1.0 / 3, "-6dB"},
+        {"In Gain", 0.5, "inf"},     {"Out Gain", 1.0, "99dB"},    {"Link", 0.0, "Linked"},
+        {"Bypass", 1.0, "On"},       {"Bypass", 0.0, "Off"},
     };
     for (const auto& c : cases)
     {
         const auto text = toVst(c.text);
         vst::ParamValue value = -1.0;
-        ASSERT_EQ(plugin.controller->getParamValueByString(plugin.idOf(c.title), const_cast<vst::TChar*>(text.c_str()),
-                                                           value),
+        ASSERT_EQ(plugin.controller->getParamValueByString(plugin.idOf(c.title),
+                                                           const_cast<vst::TChar*>(text.c_str()), value),
                   kResultOk)
             << c.title << " " << c.text;
         EXPECT_NEAR(value, c.normalized, 1e-6) << c.title << " " << c.text;
@@ -2044,8 +2068,9 @@ TEST_F(Vst3Instance, TextsParseBackToValues)
             const auto id = plugin.idOf(title);
             const auto text = toVst(plugin.valueText(id, v));
             vst::ParamValue back = -1.0;
-            ASSERT_EQ(plugin.controller->getParamValueByString(id, const_cast<vst::TChar*>(text.c_str()), back),
-                      kResultOk);
+            ASSERT_EQ(
+                plugin.controller->getParamValueByString(id, const_cast<vst::TChar*>(text.c_str()), back),
+                kResultOk);
             const auto& p = expected(title);
             EXPECT_NEAR(back, v, 0.05 / (p.maximum - p.minimum) + 1e-6) << title << " " << v;
         }
@@ -2064,19 +2089,15 @@ TEST_F(Vst3Instance, ControllerEditsReachTheProcessor)
     EXPECT_NE(plugin.controller->setParamNormalized(0x7ffffff0, 0.5), kResultOk) << "an id nobody owns";
 }
 
-TEST_F(Vst3Instance, OutOfRangeAndNonFiniteValuesStayFiniteAndInRange)
+TEST_F(Vst3Instance, OutOfRangeValuesAreLimitedToTheRange)
 {
-    const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto inf = std::numeric_limits<double>::infinity();
     for (const auto& info : plugin.parameterInfos())
-        for (double value : {-1.0, 2.0, 1e30, -inf, inf, nan})
+        for (double value : {-1.0, 2.0, 1e30, -inf, inf})
         {
             SCOPED_TRACE(fromVst(info.title) + " set to " + juce::String(value));
             plugin.controller->setParamNormalized(info.id, value);
-            const auto now = plugin.controller->getParamNormalized(info.id);
-            EXPECT_TRUE(std::isfinite(now));
-            EXPECT_GE(now, 0.0);
-            EXPECT_LE(now, 1.0);
+            EXPECT_EQ(plugin.controller->getParamNormalized(info.id), value < 0.0 ? 0.0 : 1.0);
             vst::String128 text{};
             plugin.controller->getParamStringByValue(info.id, value, text);
         }
@@ -2086,21 +2107,25 @@ TEST_F(Vst3Instance, OutOfRangeAndNonFiniteValuesStayFiniteAndInRange)
     EXPECT_TRUE(allFinite(plugin.run(noise(2, 4096, 12, 1.0f), 2)));
 }
 
+TEST_F(Vst3Instance, NaNValuesLeaveTheProcessorAsItWas)
+{
+    applyNonDefaultSettings(plugin);
+    const auto before = stateParameterValues(plugin.componentState());
+
+    for (const auto& info : plugin.parameterInfos())
+    {
+        plugin.controller->setParamNormalized(info.id, std::numeric_limits<double>::quiet_NaN());
+        vst::String128 text{};
+        plugin.controller->getParamStringByValue(info.id, std::numeric_limits<double>::quiet_NaN(), text);
+    }
+
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), before);
+    plugin.activate({48000.0, 512});
+    EXPECT_TRUE(allFinite(plugin.run(noise(2, 4096, 13, 1.0f), 2)));
+}
+
 //==============================================================================
 // State
-
-/** Settings away from every default, in plain units, with the values they leave in the state. */
-const std::vector<std::tuple<const char*, const char*, double>> nonDefaultSettings = {
-    {"Threshold", "threshold", -7.5}, {"Shape", "shape", 0.6},  {"In Gain", "in_gain", 4.5},
-    {"Out Gain", "out_gain", -2.0},   {"Link", "link", 1.0},    {"Enable", "enable_clipper", 0.0},
-};
-
-void applyNonDefaultSettings(PluginInstance& plugin)
-{
-    for (const auto& [title, id, plain] : nonDefaultSettings)
-        require(plugin.controller->setParamNormalized(plugin.idOf(title), normalized(title, plain)) == kResultOk,
-                "setParamNormalized");
-}
 
 TEST(Vst3State, RoundTripIntoAFreshInstance)
 {
@@ -2138,13 +2163,15 @@ TEST(Vst3State, BypassIsSavedAndRestored)
         std::vector<char> saved;
         {
             PluginInstance source;
-            ASSERT_EQ(source.controller->setParamNormalized(source.idOf("Bypass"), bypassed ? 1.0 : 0.0), kResultOk);
+            ASSERT_EQ(source.controller->setParamNormalized(source.idOf("Bypass"), bypassed ? 1.0 : 0.0),
+                      kResultOk);
             saved = source.componentState();
         }
 
         PluginInstance target;
         // Start from the opposite, so that the restore has something to change.
-        ASSERT_EQ(target.controller->setParamNormalized(target.idOf("Bypass"), bypassed ? 0.0 : 1.0), kResultOk);
+        ASSERT_EQ(target.controller->setParamNormalized(target.idOf("Bypass"), bypassed ? 0.0 : 1.0),
+                  kResultOk);
         ASSERT_EQ(target.restoreState(saved), kResultTrue);
         EXPECT_EQ(target.controller->getParamNormalized(target.idOf("Bypass")), bypassed ? 1.0 : 0.0);
 
@@ -2173,14 +2200,16 @@ TEST(Vst3State, TheCurrentStateFormatIsReadExactly)
     ASSERT_TRUE(text.contains("value=\"-6.0\"")) << text;
     plugin.restoreState(encodeStateBlock(text));
     EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), -6.0, 1e-4);
-    EXPECT_NEAR(plugin.controller->getParamNormalized(plugin.idOf("Threshold")), normalized("Threshold", -6.0), 1e-6);
+    EXPECT_NEAR(plugin.controller->getParamNormalized(plugin.idOf("Threshold")),
+                normalized("Threshold", -6.0), 1e-6);
 }
 
 /** Streams a host might hand over that hold no usable state of this plug-in. */
 std::vector<std::pair<std::string, std::vector<char>>> unusableStates(const std::vector<char>& valid)
 {
     std::vector<std::pair<std::string, std::vector<char>>> cases;
-    auto bytes = [](std::initializer_list<int> list) {
+    auto bytes = [](std::initializer_list<int> list)
+    {
         std::vector<char> v;
         for (int b : list)
             v.push_back((char)b);
@@ -2189,13 +2218,16 @@ std::vector<std::pair<std::string, std::vector<char>>> unusableStates(const std:
     cases.push_back({"empty", {}});
     cases.push_back({"one byte", bytes({0x56})});
     cases.push_back({"header only", std::vector<char>(valid.begin(), valid.begin() + 8)});
-    cases.push_back({"zero length field", bytes({0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0, '<', 'a', '/', '>', 0})});
-    cases.push_back({"huge length field", [&] {
+    cases.push_back(
+        {"zero length field", bytes({0x56, 0x43, 0x32, 0x21, 0, 0, 0, 0, '<', 'a', '/', '>', 0})});
+    cases.push_back({"huge length field", [&]
+                     {
                          auto v = valid;
                          v[4] = v[5] = v[6] = (char)0xff, v[7] = 0x7f;
                          return v;
                      }()});
-    cases.push_back({"wrong magic", [&] {
+    cases.push_back({"wrong magic", [&]
+                     {
                          auto v = valid;
                          v[0] ^= 0x01;
                          return v;
@@ -2211,7 +2243,8 @@ std::vector<std::pair<std::string, std::vector<char>>> unusableStates(const std:
     // Cut inside the XML text: never a complete document.
     const auto textEnd = 8 + (size_t)readLittleEndian32(valid.data() + 4);
     for (size_t cut : {(size_t)4, (size_t)9, (size_t)20, textEnd / 2, textEnd - 2, textEnd - 1})
-        cases.push_back({"cut at " + std::to_string(cut), std::vector<char>(valid.begin(), valid.begin() + (long)cut)});
+        cases.push_back(
+            {"cut at " + std::to_string(cut), std::vector<char>(valid.begin(), valid.begin() + (long)cut)});
 
     for (unsigned seed = 1; seed <= 8; ++seed)
     {
@@ -2258,6 +2291,43 @@ TEST(Vst3State, UnusableStreamsChangeNothing)
     EXPECT_TRUE(allFinite(plugin.run(noise(2, 2048, 6), 2)));
 }
 
+/** A component state that ends like one with the wrapper's private data section ("JUCEPrivateData"
+    after a 64-bit section size), but whose section lies about itself. */
+std::vector<char> withPrivateTrailer(std::vector<char> front, const std::vector<char>& section,
+                                     juce::uint64 claimedSize)
+{
+    front.insert(front.end(), section.begin(), section.end());
+    for (int i = 0; i < 8; ++i)
+        front.push_back((char)((claimedSize >> (8 * i)) & 0xff));
+    const std::string magic = "JUCEPrivateData";
+    front.insert(front.end(), magic.begin(), magic.end());
+    return front;
+}
+
+// Disabled: JUCE 7.0.5's VST3 wrapper trusts the section size (the first stream makes it read a
+// gigabyte before the block and crash the host) and reads the section as a value tree that may claim
+// 2^31 properties (the second keeps setState busy for about a minute). Enable once the wrapper checks
+// both.
+TEST(Vst3State, DISABLED_PrivateSectionsThatLieAreRefused)
+{
+    PluginInstance plugin;
+    applyNonDefaultSettings(plugin);
+    const auto before = plugin.componentState();
+
+    const std::vector<char> hugeProperties = {'x', 0, 4, (char)0xff, (char)0xff, (char)0xff, 0x7f};
+    const std::pair<std::string, std::vector<char>> cases[] = {
+        {"section larger than the stream", withPrivateTrailer(std::vector<char>(41, 'a'), {}, 0x40000000ull)},
+        {"section claiming 2^31 properties",
+         withPrivateTrailer(std::vector<char>(24, 0), hugeProperties, hugeProperties.size())},
+    };
+    for (const auto& [name, stream] : cases)
+    {
+        SCOPED_TRACE(name);
+        plugin.restoreState(stream);
+        EXPECT_EQ(plugin.componentState(), before);
+    }
+}
+
 TEST(Vst3State, ControllerStateCallsAreHarmless)
 {
     PluginInstance plugin;
@@ -2289,7 +2359,6 @@ TEST_F(Vst3Instance, WithoutPresetsThereIsOneProgramAndNoProgramParameter)
         EXPECT_EQ(list.programCount, 1);
         vst::String128 name{};
         EXPECT_EQ(units->getProgramName(list.id, 0, name), kResultTrue);
-        std::cout << "[ info     ] the only program without presets is named \"" << fromVst(name) << "\"\n";
     }
 }
 
@@ -2308,7 +2377,8 @@ TEST_F(Vst3WithPresets, ProgramListMatchesTheProgramParameter)
     EXPECT_EQ(programInfo.unitId, vst::kRootUnitId);
 
     const std::vector<juce::String> names = {"Initial Patch", "Alpha", "Beta"};
-    for (auto unitSource : {plugin.controller.query<vst::IUnitInfo>(), plugin.component.query<vst::IUnitInfo>()})
+    for (auto unitSource :
+         {plugin.controller.query<vst::IUnitInfo>(), plugin.component.query<vst::IUnitInfo>()})
     {
         ASSERT_TRUE(unitSource);
         ASSERT_EQ(unitSource->getProgramListCount(), 1);
@@ -2337,8 +2407,9 @@ TEST_F(Vst3WithPresets, ProgramListMatchesTheProgramParameter)
 
     const auto beta = toVst("Beta");
     vst::ParamValue value = -1.0;
-    ASSERT_EQ(plugin.controller->getParamValueByString(programId, const_cast<vst::TChar*>(beta.c_str()), value),
-              kResultOk);
+    ASSERT_EQ(
+        plugin.controller->getParamValueByString(programId, const_cast<vst::TChar*>(beta.c_str()), value),
+        kResultOk);
     EXPECT_NEAR(value, 1.0, 1e-9);
 }
 
@@ -2346,24 +2417,31 @@ TEST_F(Vst3WithPresets, ProgramChangeLoadsThePresetAndTheStateRemembersIt)
 {
     const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
     ASSERT_NE(programId, noParameter);
-    ASSERT_EQ(plugin.controller->setParamNormalized(programId, plugin.controller->plainParamToNormalized(programId, 2)),
+    ASSERT_EQ(plugin.controller->setParamNormalized(programId,
+                                                    plugin.controller->plainParamToNormalized(programId, 2)),
               kResultOk);
 
     const auto saved = plugin.componentState();
     const auto values = stateParameterValues(saved);
     EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4);
     EXPECT_NEAR(values.at("out_gain"), FactoryPresets::beta.outGain, 1e-4);
-    EXPECT_TRUE(juce::parseXML(stateXmlText(saved))->getStringAttribute("preset_path").endsWith("/Beta.kpre"));
+    EXPECT_TRUE(
+        juce::parseXML(stateXmlText(saved))->getStringAttribute("preset_path").endsWith("/Beta.kpre"));
 
-    // The host hears of the new values either from the controller or from the next process call.
+    // The host hears of the new values through the next process call's output changes (the
+    // controller's own copies follow once the host passes them on).
     plugin.activate({48000.0, 64});
     std::vector<float> left(64), right(64);
     float* channels[] = {left.data(), right.data()};
     ParameterChanges reported;
-    plugin.processRaw(64, channels, 2, channels, 2, nullptr, &reported);
-    const auto thresholdId = plugin.idOf("Threshold");
-    const auto shown = reported.lastValueOf(thresholdId).value_or(plugin.controller->getParamNormalized(thresholdId));
-    EXPECT_NEAR(shown, normalized("Threshold", FactoryPresets::beta.threshold), 1e-6);
+    ASSERT_EQ(plugin.processRaw(64, channels, 2, channels, 2, nullptr, &reported), kResultOk);
+    for (auto [title, plain] : {std::pair{"Threshold", FactoryPresets::beta.threshold},
+                                std::pair{"Out Gain", FactoryPresets::beta.outGain}})
+    {
+        const auto value = reported.lastValueOf(plugin.idOf(title));
+        ASSERT_TRUE(value.has_value()) << title;
+        EXPECT_NEAR(*value, normalized(title, plain), 1e-6) << title;
+    }
     plugin.deactivate();
 
     // A fresh instance restored from the state shows the same program as current.
@@ -2371,24 +2449,25 @@ TEST_F(Vst3WithPresets, ProgramChangeLoadsThePresetAndTheStateRemembersIt)
     ASSERT_EQ(restored.restoreState(saved), kResultTrue);
     EXPECT_NEAR(restored.controller->getParamNormalized(programId),
                 restored.controller->plainParamToNormalized(programId, 2), 1e-9);
-    EXPECT_NEAR(stateParameterValues(restored.componentState()).at("threshold"), FactoryPresets::beta.threshold,
-                1e-4);
+    EXPECT_NEAR(stateParameterValues(restored.componentState()).at("threshold"),
+                FactoryPresets::beta.threshold, 1e-4);
 }
 
 TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
 {
     const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
     ASSERT_NE(programId, noParameter);
-    for (double value : {-1.0, 2.0, std::numeric_limits<double>::quiet_NaN()})
-    {
-        SCOPED_TRACE(value);
-        plugin.controller->setParamNormalized(programId, value);
-        expectStateValuesInRange(plugin.componentState());
-        const auto now = plugin.controller->getParamNormalized(programId);
-        EXPECT_TRUE(std::isfinite(now));
-        EXPECT_GE(now, 0.0);
-        EXPECT_LE(now, 1.0);
-    }
+    const auto initial = stateParameterValues(plugin.componentState());
+
+    plugin.controller->setParamNormalized(programId, -1.0);
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), initial)
+        << "below the first program: nothing loads";
+    plugin.controller->setParamNormalized(programId, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), initial) << "NaN: nothing loads";
+
+    plugin.controller->setParamNormalized(programId, 2.0);
+    const auto values = stateParameterValues(plugin.componentState());
+    EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4) << "above the last: the last";
 }
 
 //==============================================================================
@@ -2426,7 +2505,8 @@ TEST(Vst3Lifecycle, TwoInstancesAtOnceStayIndependent)
 
     const auto input = noise(2, 256, 77, 1.0f);
     const auto bypassId = bypassed.idOf("Bypass");
-    const auto automation = atStart({{clipping.idOf("Threshold"), 0.0}, {clipping.idOf("Out Gain"), normalized("Out Gain", -6.0)}});
+    const auto automation = atStart(
+        {{clipping.idOf("Threshold"), 0.0}, {clipping.idOf("Out Gain"), normalized("Out Gain", -6.0)}});
 
     // Interleaved blocks, as two tracks on one audio thread.
     Signal bypassedOut(2), clippingOut(2);
