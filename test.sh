@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with the tests and runs them (GUI tests under Xvfb, fuzzers briefly when clang is here).
+# Builds everything with the tests and runs them (GUI tests under Xvfb; the fuzzers briefly when clang
+# is here).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -11,16 +12,20 @@ cmake --build build/test -j"$(build_jobs)"
 
 # A private X display for the tests that open real windows.
 if [ -z "${DISPLAY:-}" ]; then
-    display=":$((90 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
+    for attempt in 1 2 3 4 5; do
+        display=":$((90 + RANDOM % 400))"
+        Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        sleep 1
+        kill -0 "$xvfb_pid" 2>/dev/null && break # else that display was taken: try another
+    done
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
     export DISPLAY="$display"
-    sleep 1
 fi
 
-ctest --test-dir build/test --output-on-failure -j"$(build_jobs)"
-
+# The fuzzers first (briefly), so that ctest's summary closes the output.
 if command -v clang++ >/dev/null 2>&1 && [ -x fuzz/run-fuzzers.sh ]; then
     fuzz/run-fuzzers.sh
 fi
+
+ctest --test-dir build/test --output-on-failure -j"$(build_jobs)"

@@ -2,6 +2,7 @@
 //
 //   build/test/bench/processor_bench --benchmark_repetitions=10 --benchmark_report_aggregates_only=true
 //
+// ProcessorOverOversampling times both block by block in alternation and prints the median ratio.
 // Runs with HOME pointing at a temporary folder, so the user presets made for the construction
 // benchmark never touch the real configuration folder.
 #include "engine/PluginProcessor.h"
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -31,11 +33,44 @@ void fillWithMusicLikeSignal(juce::AudioBuffer<float>& buffer, int blockIndex)
 }
 
 // The cost floor: one 4x half-band equiripple FIR oversampler, up and down on the same buffer.
-void OversamplingOnly(benchmark::State& state)
+struct OversamplingFloor
 {
-    juce::dsp::Oversampling<float> oversampling(2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple,
-                                                true, true);
-    oversampling.initProcessing(blockSize);
+    OversamplingFloor() { oversampling.initProcessing(blockSize); }
+
+    void process(juce::AudioBuffer<float>& buffer)
+    {
+        juce::dsp::AudioBlock<float> block(buffer);
+        oversampling.processSamplesUp(block);
+        oversampling.processSamplesDown(block);
+    }
+
+    juce::dsp::Oversampling<float> oversampling{
+        2, 2, juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true};
+};
+
+// The whole processor with the clipper on (threshold -9 dB, shape 50 %), traces sized as with the
+// editor open.
+struct ClippingProcessor
+{
+    ClippingProcessor()
+    {
+        auto* threshold = processor.valueTreeState.getParameter("threshold");
+        threshold->setValueNotifyingHost(threshold->convertTo0to1(-9.0f));
+        processor.valueTreeState.getParameter("shape")->setValueNotifyingHost(0.5f);
+        processor.prepareToPlay(sampleRate, blockSize);
+        for (int t = 0; t < 3; ++t)
+            processor.waveformProcessor.setTraceWidth(t, 600);
+    }
+
+    void process(juce::AudioBuffer<float>& buffer) { processor.processBlock(buffer, midi); }
+
+    BrinzelAudioProcessor processor;
+    juce::MidiBuffer midi;
+};
+
+template <typename Subject> void timeBlocks(benchmark::State& state)
+{
+    Subject subject;
     juce::AudioBuffer<float> buffer(2, blockSize);
     int blockIndex = 0;
 
@@ -45,37 +80,51 @@ void OversamplingOnly(benchmark::State& state)
         fillWithMusicLikeSignal(buffer, blockIndex++);
         state.ResumeTiming();
 
-        juce::dsp::AudioBlock<float> block(buffer);
-        oversampling.processSamplesUp(block);
-        oversampling.processSamplesDown(block);
+        subject.process(buffer);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 }
 
+void OversamplingOnly(benchmark::State& state)
+{
+    timeBlocks<OversamplingFloor>(state);
+}
+
 void ProcessorWithClipper(benchmark::State& state)
 {
-    BrinzelAudioProcessor processor;
-    auto* threshold = processor.valueTreeState.getParameter("threshold");
-    threshold->setValueNotifyingHost(threshold->convertTo0to1(-9.0f));
-    auto* shape = processor.valueTreeState.getParameter("shape");
-    shape->setValueNotifyingHost(0.5f);
-    processor.prepareToPlay(sampleRate, blockSize);
-    for (int t = 0; t < 3; ++t) // as with the editor open
-        processor.waveformProcessor.setTraceWidth(t, 600);
+    timeBlocks<ClippingProcessor>(state);
+}
 
-    juce::AudioBuffer<float> buffer(2, blockSize);
-    juce::MidiBuffer midi;
+// Both on the same signal, block by block in alternation, so that whatever the machine does meanwhile
+// hits both alike; the counter "ratio" is the processor's time over the floor's.
+void ProcessorOverOversampling(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    OversamplingFloor floor;
+    ClippingProcessor processor;
+    juce::AudioBuffer<float> floorBuffer(2, blockSize), processorBuffer(2, blockSize);
+    double floorSeconds = 0.0, processorSeconds = 0.0;
     int blockIndex = 0;
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        fillWithMusicLikeSignal(buffer, blockIndex++);
-        state.ResumeTiming();
+        fillWithMusicLikeSignal(floorBuffer, blockIndex);
+        fillWithMusicLikeSignal(processorBuffer, blockIndex++);
 
-        processor.processBlock(buffer, midi);
-        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+        const auto start = Clock::now();
+        floor.process(floorBuffer);
+        const auto middle = Clock::now();
+        processor.process(processorBuffer);
+        const auto end = Clock::now();
+
+        benchmark::DoNotOptimize(floorBuffer.getReadPointer(0));
+        benchmark::DoNotOptimize(processorBuffer.getReadPointer(0));
+        floorSeconds += std::chrono::duration<double>(middle - start).count();
+        processorSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
+
+    state.counters["ratio"] = processorSeconds / floorSeconds;
 }
 
 void makeUserPresets(int count)
@@ -89,7 +138,8 @@ void makeUserPresets(int count)
     {
         xml->setAttribute("author", "Bench");
         xml->setAttribute("categories", i % 2 == 0 ? "Loud" : "Subtle");
-        folder.getChildFile("Preset " + juce::String(i).paddedLeft('0', 4) + ".kpre").replaceWithText(xml->toString());
+        folder.getChildFile("Preset " + juce::String(i).paddedLeft('0', 4) + ".kpre")
+            .replaceWithText(xml->toString());
     }
 }
 
@@ -106,9 +156,10 @@ void ProcessorConstruction(benchmark::State& state)
 
 BENCHMARK(OversamplingOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(ProcessorWithClipper)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProcessorOverOversampling)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(ProcessorConstruction)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of processor to oversampling for every pair of medians (or single runs).
+// Prints the median of the alternating run's ratio at the end, where it is easy to find.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -117,27 +168,25 @@ public:
         benchmark::ConsoleReporter::ReportRuns(runs);
         for (const auto& run : runs)
         {
+            if (run.run_name.function_name != "ProcessorOverOversampling")
+                continue;
             const bool isMedian = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             const bool isSingle = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            if (!isMedian && !isSingle)
-                continue;
-            const auto name = run.run_name.function_name;
-            if (name == "OversamplingOnly")
-                floor = run.GetAdjustedRealTime();
-            else if (name == "ProcessorWithClipper")
-                processor = run.GetAdjustedRealTime();
+            if (isMedian || isSingle)
+                if (auto found = run.counters.find("ratio"); found != run.counters.end())
+                    ratio = found->second.value;
         }
     }
 
     void Finalize() override
     {
         benchmark::ConsoleReporter::Finalize();
-        if (floor > 0.0 && processor > 0.0)
-            std::cout << "\nprocessor / oversampling ratio (median): " << processor / floor << std::endl;
+        if (ratio > 0.0)
+            std::cout << "\nprocessor / oversampling ratio (median): " << ratio << std::endl;
     }
 
 private:
-    double floor = 0.0, processor = 0.0;
+    double ratio = 0.0;
 };
 } // namespace
 

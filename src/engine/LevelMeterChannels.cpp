@@ -11,19 +11,16 @@ constexpr auto relaxed = std::memory_order_relaxed;
 
 void LevelMeterChannel::prepare(double sampleRate)
 {
-    peakEnvelope = 0.0f;
-    peakCoefficient = (float)std::exp(-1.0 / (0.3 * sampleRate)); // 300 ms release
-    holdValue = 0.0f;
-    holdCoefficient = peakCoefficient;
-    holdSamples = (int)sampleRate; // one second
-    holdCounter = 0;
-    windowLength = juce::jmax(1, (int)(sampleRate * (double)0.3f));
-    ring.resize(windowLength);
+    Follower f;
+    f.peakCoefficient = (float)std::exp(-1.0 / (0.3 * sampleRate)); // 300 ms release
+    f.holdCoefficient = f.peakCoefficient;
+    f.holdSamples = (int)sampleRate; // one second
+    f.windowLength = juce::jmax(1, (int)(sampleRate * (double)0.3f));
+    f.resumInterval = juce::jmax(1, (int)sampleRate);
+    follower = f;
+
+    ring.resize(f.windowLength);
     ring.fill(0.0f);
-    resumInterval = juce::jmax(1, (int)sampleRate);
-    runningSumSquares = 0.0f;
-    ringIndex = 0;
-    resumCounter = 0;
 
     sumSquares.store(0.0f, relaxed);
     maxSumSquares.store(0.0f, relaxed);
@@ -31,71 +28,88 @@ void LevelMeterChannel::prepare(double sampleRate)
         field->store(0.0, relaxed);
 }
 
-void LevelMeterChannel::process(const juce::dsp::AudioBlock<float>& block)
+inline void LevelMeterChannel::Follower::step(float x, float* squares)
 {
-    if (block.getNumChannels() == 0 || block.getNumSamples() == 0)
-        return;
-    processChannel(block.getChannelPointer(0), block.getNumSamples());
-}
-
-void LevelMeterChannel::processChannel(const float* samples, size_t numSamples)
-{
-    if (ring.isEmpty()) // not prepared yet
-        return;
-
-    float* squares = ring.getRawDataPointer();
-    // The block's own maxima, merged at the end, so that a reset during the block is not undone.
-    double maxPeakValue = 0.0;
-    float maxSum = 0.0f;
-
-    for (size_t i = 0; i < numSamples; ++i)
+    // Held peak: held for holdSamples from the raising sample, then released toward |x|.
+    const float a = std::abs(x);
+    if (a > holdValue)
     {
-        const float x = samples[i];
+        holdValue = a;
+        holdCounter = 1;
+    }
+    else if (holdCounter < holdSamples)
+        ++holdCounter;
+    else
+        holdValue = holdValue > a ? a + (holdValue - a) * holdCoefficient : a;
 
-        // Held peak: held for holdSamples from the raising sample, then released toward |x|.
-        float a = std::abs(x);
-        if (a > holdValue)
-        {
-            holdValue = a;
-            holdCounter = 1;
-        }
-        else if (holdCounter < holdSamples)
-            ++holdCounter;
-        else
-            holdValue = holdValue > a ? a + (holdValue - a) * holdCoefficient : a;
-
-        // Window sum with a periodic exact re-summation against rounding drift.
-        const float s = x * x;
-        runningSumSquares = runningSumSquares + s - squares[ringIndex];
-        squares[ringIndex] = s;
-        if (++ringIndex >= windowLength)
-            ringIndex = 0;
-        if (++resumCounter >= resumInterval)
-        {
-            float sum = 0.0f;
-            for (int k = 0; k < windowLength; ++k)
-                sum += squares[k];
-            runningSumSquares = sum;
-            resumCounter = 0;
-        }
-
-        // Peak: instant attack, exponential release.
-        a = std::abs(x);
-        if (peakEnvelope > a)
-            a = a + (peakEnvelope - a) * peakCoefficient;
-        peakEnvelope = a;
-        maxPeakValue = juce::jmax(maxPeakValue, (double)a);
-        maxSum = juce::jmax(maxSum, runningSumSquares);
+    // Window sum with a periodic exact re-summation against rounding drift.
+    const float s = x * x;
+    runningSumSquares = runningSumSquares + s - squares[ringIndex];
+    squares[ringIndex] = s;
+    if (++ringIndex >= windowLength)
+        ringIndex = 0;
+    if (++resumCounter >= resumInterval)
+    {
+        float sum = 0.0f;
+        for (int k = 0; k < windowLength; ++k)
+            sum += squares[k];
+        runningSumSquares = sum;
+        resumCounter = 0;
     }
 
-    // Published once per block: readers tolerate values a block old.
-    heldPeak.store((double)holdValue, relaxed);
-    sumSquares.store(runningSumSquares, relaxed);
-    peak.store((double)peakEnvelope, relaxed);
-    if (maxPeakValue > maxPeak.load(relaxed))
-        maxPeak.store(maxPeakValue, relaxed);
-    if (maxSum > maxSumSquares.load(relaxed))
-        maxSumSquares.store(maxSum, relaxed);
+    // Peak: instant attack, exponential release.
+    peakEnvelope = peakEnvelope > a ? a + (peakEnvelope - a) * peakCoefficient : a;
+    blockMaxPeak = std::max(blockMaxPeak, peakEnvelope);
+    blockMaxSum = std::max(blockMaxSum, runningSumSquares);
+}
+
+void LevelMeterChannel::publish(const Follower& f)
+{
+    follower = f;
+    // Published once per block: readers tolerate values a block old. The block's own maxima are
+    // merged, so that a reset during the block is not undone.
+    heldPeak.store((double)f.holdValue, relaxed);
+    sumSquares.store(f.runningSumSquares, relaxed);
+    peak.store((double)f.peakEnvelope, relaxed);
+    if ((double)f.blockMaxPeak > maxPeak.load(relaxed))
+        maxPeak.store((double)f.blockMaxPeak, relaxed);
+    if (f.blockMaxSum > maxSumSquares.load(relaxed))
+        maxSumSquares.store(f.blockMaxSum, relaxed);
+}
+
+void LevelMeterChannel::process(const juce::dsp::AudioBlock<float>& block)
+{
+    if (block.getNumChannels() == 0 || block.getNumSamples() == 0 || ring.isEmpty())
+        return;
+
+    // A local copy, so the loop keeps its state in registers.
+    auto f = follower;
+    f.blockMaxPeak = f.blockMaxSum = 0.0f;
+    const float* samples = block.getChannelPointer(0);
+    float* squares = ring.getRawDataPointer();
+    for (size_t i = 0; i < block.getNumSamples(); ++i)
+        f.step(samples[i], squares);
+    publish(f);
+}
+
+void LevelMeterChannel::processPair(LevelMeterChannel& first, const float* firstSamples,
+                                    LevelMeterChannel& second, const float* secondSamples, size_t numSamples)
+{
+    if (numSamples == 0 || first.ring.isEmpty() || second.ring.isEmpty())
+        return;
+
+    auto a = first.follower;
+    auto b = second.follower;
+    a.blockMaxPeak = a.blockMaxSum = b.blockMaxPeak = b.blockMaxSum = 0.0f;
+    float* squaresA = first.ring.getRawDataPointer();
+    float* squaresB = second.ring.getRawDataPointer();
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        a.step(firstSamples[i], squaresA);
+        b.step(secondSamples[i], squaresB);
+    }
+    first.publish(a);
+    second.publish(b);
 }
 
 void LevelMeterChannel::resetMaxima()
@@ -121,8 +135,8 @@ void StereoLevelMeterChannels::process(const juce::dsp::AudioBlock<float>& block
     }
     else if (numChannels == 2)
     {
-        left.process(block.getSingleChannelBlock(0));
-        right.process(block.getSingleChannelBlock(1));
+        LevelMeterChannel::processPair(left, block.getChannelPointer(0), right, block.getChannelPointer(1),
+                                       block.getNumSamples());
     }
 }
 

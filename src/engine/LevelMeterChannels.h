@@ -26,22 +26,36 @@ public:
     std::atomic<float> sumSquares{0.0f};
     std::atomic<float> maxSumSquares{0.0f};
 
-    int getWindowLength() const { return windowLength; }
+    int getWindowLength() const { return follower.windowLength; }
+
+    /** Runs two channels in one loop, so that their sample-by-sample followers overlap. */
+    static void processPair(LevelMeterChannel& first, const float* firstSamples, LevelMeterChannel& second,
+                            const float* secondSamples, size_t numSamples);
 
 private:
-    void processChannel(const float* samples, size_t numSamples);
+    // What the audio thread carries from sample to sample (and the constants it needs).
+    struct Follower
+    {
+        void step(float x, float* squares);
 
-    float peakEnvelope = 0.0f;
-    float peakCoefficient = 0.0f;
-    float holdValue = 0.0f;
-    float holdCoefficient = 0.0f;
-    int holdSamples = 0;
-    int holdCounter = 0;
-    int windowLength = 0;
-    float runningSumSquares = 0.0f;
-    int ringIndex = 0;
-    int resumInterval = 0;
-    int resumCounter = 0;
+        float peakEnvelope = 0.0f;
+        float peakCoefficient = 0.0f;
+        float holdValue = 0.0f;
+        float holdCoefficient = 0.0f;
+        int holdSamples = 0;
+        int holdCounter = 0;
+        int windowLength = 0;
+        float runningSumSquares = 0.0f;
+        int ringIndex = 0;
+        int resumInterval = 0;
+        int resumCounter = 0;
+        float blockMaxPeak = 0.0f;
+        float blockMaxSum = 0.0f;
+    };
+
+    void publish(const Follower& f);
+
+    Follower follower;
     juce::Array<float> ring;
 };
 

@@ -25,20 +25,42 @@ void Saturator::process(const juce::dsp::ProcessContextReplacing<float>& context
     const auto numChannels = block.getNumChannels();
     const auto numSamples = block.getNumSamples();
 
-    if (numChannels > 0)
+    if (numChannels > 0 && numSamples > 0)
     {
         // Instant attack, exponential release; only the first two channels feed the level.
         const float* left = block.getChannelPointer(0);
         const float* right = numChannels > 1 ? block.getChannelPointer(1) : nullptr;
-        float envelope = level.load(std::memory_order_relaxed);
+        const auto magnitude = [&](size_t i)
+        { return right != nullptr ? std::max(std::abs(left[i]), std::abs(right[i])) : std::abs(left[i]); };
 
-        for (size_t i = 0; i < numSamples; ++i)
+        const float c = releaseCoefficient;
+        float envelope = level.load(std::memory_order_relaxed);
+        if (c == 0.0f)
         {
-            float m = std::abs(left[i]);
-            if (right != nullptr)
-                m = std::max(m, std::abs(right[i]));
-            // m >= envelope gives m (attack), otherwise the release toward m; as one max, no branch.
-            envelope = std::max(m, envelope * releaseCoefficient + m * (1.0f - releaseCoefficient));
+            envelope = magnitude(numSamples - 1); // without release the level is the last magnitude
+        }
+        else
+        {
+            // Each sample maps the envelope e to max(m, c e + (1 - c) m): an attack to m or a release
+            // toward it. Such maps compose into the same shape, max(p, k e + q), so the second half of
+            // the block is composed while the first half runs: two independent chains instead of one.
+            const size_t half = numSamples / 2;
+            float p = 0.0f, k = 1.0f, q = 0.0f; // identity for envelopes >= 0
+            for (size_t i = 0; i < half; ++i)
+            {
+                const float m = magnitude(i), m2 = magnitude(half + i);
+                envelope = std::max(m, envelope * c + m * (1.0f - c));
+                const float b2 = m2 * (1.0f - c);
+                p = std::max(m2, p * c + b2);
+                k *= c;
+                q = q * c + b2;
+            }
+            envelope = std::max(p, k * envelope + q);
+            for (size_t i = 2 * half; i < numSamples; ++i)
+            {
+                const float m = magnitude(i);
+                envelope = std::max(m, envelope * c + m * (1.0f - c));
+            }
         }
 
         level.store(envelope, std::memory_order_relaxed);
@@ -162,18 +184,20 @@ inline __m128 exp2Approx(__m128 f)
 
 inline __m128 softKnee(__m128 x, const KneeConstants& k)
 {
-    constexpr float dBPerOctave = 6.02059991f;  // 20 log10(2)
+    constexpr float dBPerOctave = 6.02059991f;   // 20 log10(2)
     constexpr float octavesPerDb = 0.166096405f; // log2(10) / 20
     const __m128 signMask = _mm_set1_ps(-0.0f);
     const __m128 a = _mm_andnot_ps(signMask, x);
 
     const __m128 c = _mm_max_ps(_mm_mul_ps(log2Approx(a), _mm_set1_ps(dBPerOctave)), _mm_set1_ps(-100.0f));
     const __m128 over = _mm_sub_ps(c, k.low);
-    const __m128 kneeGainDb = _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(over, over)), k.inverseKneeWidth);
+    const __m128 kneeGainDb =
+        _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(over, over)), k.inverseKneeWidth);
     const __m128 inKnee = _mm_mul_ps(x, exp2Approx(_mm_mul_ps(kneeGainDb, _mm_set1_ps(octavesPerDb))));
 
     // Held at T with the sign of x; the law mutes what lies 100 dB or more above the threshold.
-    const __m128 held = _mm_andnot_ps(_mm_cmpge_ps(a, k.mutingGain), _mm_or_ps(_mm_and_ps(x, signMask), k.ceiling));
+    const __m128 held =
+        _mm_andnot_ps(_mm_cmpge_ps(a, k.mutingGain), _mm_or_ps(_mm_and_ps(x, signMask), k.ceiling));
 
     return select(_mm_cmplt_ps(a, k.lowGain), x, select(_mm_cmpgt_ps(a, k.highGain), held, inKnee));
 }

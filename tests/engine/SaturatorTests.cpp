@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -186,4 +187,35 @@ TEST(Saturator, LevelReleasesToOnePercentInTwoSeconds)
     juce::dsp::AudioBlock<float> block(buffer);
     clipper.process(juce::dsp::ProcessContextReplacing<float>(block));
     EXPECT_NEAR(clipper.getLevel(), 0.01f, 0.0005f);
+}
+
+TEST(Saturator, LevelMatchesASampleBySampleFollowerForAnyBlockSize)
+{
+    const double rate = 4 * 48000.0;
+    vexa::SoftClipper clipper;
+    prepareAt(clipper, rate);
+    const double c = std::pow(0.01, 1.0 / (2000.0 * rate * 0.001));
+
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> blockSizes(1, 3000);
+    double reference = 0.0;
+
+    for (int block = 0; block < 60; ++block)
+    {
+        // Bursts and silences, so both attacks and long releases happen.
+        const float scale = block % 3 == 0 ? 1.0f : 0.01f;
+        juce::AudioBuffer<float> buffer(2, blockSizes(rng));
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            buffer.setSample(0, i, scale * sample(rng));
+            buffer.setSample(1, i, scale * sample(rng));
+            const double m = std::max(std::abs(buffer.getSample(0, i)), std::abs(buffer.getSample(1, i)));
+            reference = m >= reference ? m : m + (reference - m) * c;
+        }
+
+        juce::dsp::AudioBlock<float> audio(buffer);
+        clipper.process(juce::dsp::ProcessContextReplacing<float>(audio));
+        ASSERT_NEAR(clipper.getLevel(), reference, 1e-4 * reference) << block;
+    }
 }
