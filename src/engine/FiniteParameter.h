@@ -17,8 +17,9 @@ namespace kestrune
 class FiniteParameter final : public juce::RangedAudioParameter
 {
 public:
-    FiniteParameter(const juce::ParameterID& id, const juce::String& name, juce::NormalisableRange<float> valueRange,
-                    float defaultValue, std::function<juce::String(float)> valueToText,
+    FiniteParameter(const juce::ParameterID& id, const juce::String& name,
+                    juce::NormalisableRange<float> valueRange, float defaultValue,
+                    std::function<juce::String(float)> valueToText,
                     std::function<float(const juce::String&)> textToValue)
         : juce::RangedAudioParameter(id, name,
                                      juce::AudioProcessorParameterWithIDAttributes()

@@ -11,11 +11,9 @@ const juce::Identifier installationIdKey{"installation_id"};
 }
 
 KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
-    : juce::AudioProcessor(buses),
-      valueTreeState(*this, nullptr),
+    : juce::AudioProcessor(buses), valueTreeState(*this, nullptr),
       presetManager(this, &valueTreeState, &toastManager, &stateLoadCallback),
-      settingsFile(juce::File(settingsFilePath()), settingsOptions()),
-      sharedLogger(acquireSharedLogger()),
+      settingsFile(juce::File(settingsFilePath()), settingsOptions()), sharedLogger(acquireSharedLogger()),
       updateChecker(installationId())
 {
     updateChecker.startThread(juce::Thread::Priority::normal);
@@ -116,8 +114,8 @@ void KestruneProcessor::changeListenerCallback(juce::ChangeBroadcaster* source)
 //==============================================================================
 void KestruneProcessor::addParameter(juce::String id, juce::String name, juce::NormalisableRange<float> range,
                                      std::function<juce::String(float)> valueToText,
-                                     std::function<float(const juce::String&)> textToValue, float defaultValue,
-                                     bool listen)
+                                     std::function<float(const juce::String&)> textToValue,
+                                     float defaultValue, bool listen)
 {
     valueTreeState.createAndAddParameter(std::make_unique<FiniteParameter>(
         juce::ParameterID{id, 1}, name, range, defaultValue, std::move(valueToText), std::move(textToValue)));
@@ -135,7 +133,8 @@ void KestruneProcessor::addParameterFloat(juce::String id, juce::String name, fl
     addParameter(
         id, name, juce::NormalisableRange<float>(min, max, 0.0f, 1.0f),
         [unit, decimals](float value) {
-            return (decimals == 0 ? juce::String(juce::roundToInt(value)) : juce::String(value, decimals)) + unit;
+            return (decimals == 0 ? juce::String(juce::roundToInt(value)) : juce::String(value, decimals)) +
+                   unit;
         },
         {}, defaultValue, listen);
 }

@@ -19,6 +19,7 @@ void LevelMeterChannel::prepare(double sampleRate)
     f.resumInterval = juce::jmax(1, (int)sampleRate);
     follower = f;
 
+    windowLength.store(f.windowLength, relaxed);
     ring.resize(f.windowLength);
     ring.fill(0.0f);
 
@@ -66,8 +67,8 @@ inline void LevelMeterChannel::Follower::step(float x, float* squares)
 void LevelMeterChannel::publish(const Follower& f)
 {
     follower = f;
-    // Published once per block: readers tolerate values a block old. The block's own maxima are
-    // merged, so that a reset during the block is not undone.
+    // Published once per block: readers tolerate values a block old. The block's own maxima are merged
+    // in, so a reset by the editor restarts from this block's values at worst, never from older ones.
     heldPeak.store((double)f.holdValue, relaxed);
     sumSquares.store(f.runningSumSquares, relaxed);
     peak.store((double)f.peakEnvelope, relaxed);

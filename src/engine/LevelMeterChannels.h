@@ -26,7 +26,7 @@ public:
     std::atomic<float> sumSquares{0.0f};
     std::atomic<float> maxSumSquares{0.0f};
 
-    int getWindowLength() const { return follower.windowLength; }
+    int getWindowLength() const { return windowLength.load(std::memory_order_relaxed); }
 
     /** Runs two channels in one loop, so that their sample-by-sample followers overlap. */
     static void processPair(LevelMeterChannel& first, const float* firstSamples, LevelMeterChannel& second,
@@ -57,6 +57,7 @@ private:
 
     Follower follower;
     juce::Array<float> ring;
+    std::atomic<int> windowLength{0}; // the follower's, for readers on other threads
 };
 
 /** Two channels: mono blocks feed both, stereo blocks one each, any other width neither. */

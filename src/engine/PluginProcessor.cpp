@@ -56,7 +56,8 @@ BrinzelAudioProcessor::BrinzelAudioProcessor()
     stateSaveStarting(true, true);
     auto initial = valueTreeState.copyState();
     presetStateCreated(initial, true);
-    presetManager.initialState = initial.isValid() ? std::shared_ptr<juce::XmlElement>(initial.createXml()) : nullptr;
+    presetManager.initialState =
+        initial.isValid() ? std::shared_ptr<juce::XmlElement>(initial.createXml()) : nullptr;
     stateSaveFinished(true, true);
 
     if (!presetManager.factoryPresetsFound)
@@ -95,12 +96,14 @@ void BrinzelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     oversampling.prepare(currentBlockSize);
 
     const double oversampledRate = oversampling.getOversamplingFactor() * currentSampleRate;
-    softClipper.prepare({oversampledRate, (juce::uint32)(currentBlockSize * oversampling.getOversamplingFactor()),
+    softClipper.prepare({oversampledRate,
+                         (juce::uint32)(currentBlockSize * oversampling.getOversamplingFactor()),
                          (juce::uint32)numChannels});
     waveformProcessor.prepare(oversampledRate);
 
     const int latency = (int)oversampling.getLatencyInSamples();
     bypassDelay.prepare(numChannels, latency);
+    bypassScratch.setSize(numChannels, currentBlockSize);
     setLatencySamples(latency);
 }
 
@@ -115,47 +118,12 @@ void BrinzelAudioProcessor::processAudioBlock(juce::AudioBuffer<float>& buffer, 
 
     if (!isOn(enableValue))
     {
-        // Bypassed, but still as late as the latency we report, so the host's compensation holds.
-        bypassDelay.process(block);
+        processBypassed(block);
         return;
     }
 
     bypassDelay.push(block);
-
-    // A host may send more than it announced; the oversampling buffers only hold that much.
-    const auto chunkSize = (size_t)currentBlockSize;
-    for (size_t start = 0; start < block.getNumSamples(); start += chunkSize)
-        processChunk(block.getSubBlock(start, juce::jmin(chunkSize, block.getNumSamples() - start)));
-}
-
-void BrinzelAudioProcessor::processChunk(juce::dsp::AudioBlock<float> block)
-{
-    metersProcessor.input.process(block);
-
-    if (isOn(enableClipperValue))
-    {
-        applyGain(block, vexa::decibelsToGain(inGainDb));
-        auto up = oversampling.processSamplesUp(block);
-        waveformProcessor.pushBlock(waveformInputTrace, up);
-        softClipper.process(juce::dsp::ProcessContextReplacing<float>(up));
-        waveformProcessor.pushBlock(waveformClipperTrace, up);
-        applyGain(up, vexa::decibelsToGain(outGainDb));
-        oversampling.processSamplesDown(block);
-        hardClipper.process(juce::dsp::ProcessContextReplacing<float>(block));
-        hardClipper.process(juce::dsp::ProcessContextReplacing<float>(up));
-        waveformProcessor.pushBlock(waveformOutputTrace, up);
-    }
-    else
-    {
-        auto up = oversampling.processSamplesUp(block);
-        waveformProcessor.pushBlock(waveformInputTrace, up);
-        waveformProcessor.pushBlock(waveformClipperTrace, up);
-        oversampling.processSamplesDown(block);
-        hardClipper.process(juce::dsp::ProcessContextReplacing<float>(up));
-        waveformProcessor.pushBlock(waveformOutputTrace, up);
-    }
-
-    metersProcessor.output.process(block);
+    forEachChunk(block, [this](juce::dsp::AudioBlock<float> chunk) { processChunk(chunk, true); });
 }
 
 void BrinzelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -164,8 +132,81 @@ void BrinzelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
     const juce::ScopedLock sl(processLock);
 
     juce::dsp::AudioBlock<float> block(buffer);
-    if (block.getNumChannels() > 0)
-        bypassDelay.process(block);
+    if (block.getNumChannels() > 0 && block.getNumSamples() > 0)
+        processBypassed(block);
+}
+
+template <typename ChunkFunction>
+void BrinzelAudioProcessor::forEachChunk(juce::dsp::AudioBlock<float> block, ChunkFunction&& function)
+{
+    // A host may send more than it announced; the oversampling buffers only hold that much.
+    const auto chunkSize = (size_t)currentBlockSize;
+    for (size_t start = 0; start < block.getNumSamples(); start += chunkSize)
+        function(block.getSubBlock(start, juce::jmin(chunkSize, block.getNumSamples() - start)));
+}
+
+void BrinzelAudioProcessor::processBypassed(juce::dsp::AudioBlock<float> block)
+{
+    // The chain goes on running on a copy, so that its filters hold the present signal, not what was
+    // played before the bypass, when it comes back; meters, traces and the clipper level stay as they were.
+    if ((int)block.getNumChannels() == bypassScratch.getNumChannels())
+        forEachChunk(
+            block,
+            [this](juce::dsp::AudioBlock<float> chunk)
+            {
+                auto copy = juce::dsp::AudioBlock<float>(bypassScratch).getSubBlock(0, chunk.getNumSamples());
+                copy.copyFrom(chunk);
+                processChunk(copy, false);
+            });
+
+    // Still as late as the latency we report, so the host's compensation holds.
+    bypassDelay.process(block);
+}
+
+void BrinzelAudioProcessor::processChunk(juce::dsp::AudioBlock<float> block, bool feedDisplay)
+{
+    const auto trace = [&](int index, const juce::dsp::AudioBlock<float>& audio)
+    {
+        if (feedDisplay)
+            waveformProcessor.pushBlock(index, audio);
+    };
+    const auto clip = [&](vexa::Saturator& clipper, juce::dsp::AudioBlock<float>& audio)
+    {
+        const juce::dsp::ProcessContextReplacing<float> context(audio);
+        if (feedDisplay)
+            clipper.process(context); // the level follower, then the law
+        else
+            clipper.processBlock(context);
+    };
+
+    if (feedDisplay)
+        metersProcessor.input.process(block);
+
+    if (isOn(enableClipperValue))
+    {
+        applyGain(block, vexa::decibelsToGain(inGainDb));
+        auto up = oversampling.processSamplesUp(block);
+        trace(waveformInputTrace, up);
+        clip(softClipper, up);
+        trace(waveformClipperTrace, up);
+        applyGain(up, vexa::decibelsToGain(outGainDb));
+        oversampling.processSamplesDown(block);
+        clip(hardClipper, block);
+        clip(hardClipper, up);
+        trace(waveformOutputTrace, up);
+    }
+    else
+    {
+        auto up = oversampling.processSamplesUp(block);
+        trace(waveformInputTrace, up);
+        trace(waveformClipperTrace, up);
+        oversampling.processSamplesDown(block);
+        clip(hardClipper, up);
+        trace(waveformOutputTrace, up);
+    }
+
+    if (feedDisplay)
+        metersProcessor.output.process(block);
 }
 
 //==============================================================================
@@ -182,8 +223,9 @@ void BrinzelAudioProcessor::parameterChanged(const juce::String& parameterID, fl
 
     if (parameterID == ParameterIds::shape)
     {
-        softClipper.setParameter(1, juce::NormalisableRange<float>(0.0f, 9.0f).convertFrom0to1(
-                                        juce::jlimit(0.0f, 1.0f, newValue)));
+        softClipper.setParameter(
+            1,
+            juce::NormalisableRange<float>(0.0f, 9.0f).convertFrom0to1(juce::jlimit(0.0f, 1.0f, newValue)));
         softClipper.bumpVersion();
     }
 
@@ -193,4 +235,3 @@ void BrinzelAudioProcessor::parameterChanged(const juce::String& parameterID, fl
 
     metersProcessor.resetMaxima();
 }
-

@@ -33,13 +33,17 @@ public:
     vexa::SoftClipper softClipper;
 
 private:
-    void processChunk(juce::dsp::AudioBlock<float> block);
+    template <typename ChunkFunction>
+    void forEachChunk(juce::dsp::AudioBlock<float> block, ChunkFunction&& function);
+    void processChunk(juce::dsp::AudioBlock<float> block, bool feedDisplay);
+    void processBypassed(juce::dsp::AudioBlock<float> block);
     bool isOn(const std::atomic<float>* rawValue) const { return juce::roundToInt(rawValue->load()) != 0; }
 
     juce::CriticalSection processLock;
     vexa::SwitchableOversampling oversampling;
     vexa::HardClipper hardClipper;
     vexa::BypassDelay bypassDelay;
+    juce::AudioBuffer<float> bypassScratch;
     float thresholdDb = 0.0f;
     float inGainDb = 0.0f;
     float outGainDb = 0.0f;

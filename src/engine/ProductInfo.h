@@ -24,10 +24,22 @@ inline juce::String productFolderPath()
            makerName + "/" + productName;
 }
 
-inline juce::String factoryPresetFolderPath() { return productFolderPath() + "/Presets/Factory"; }
-inline juce::String userPresetFolderPath() { return productFolderPath() + "/Presets/User"; }
-inline juce::String settingsFilePath() { return productFolderPath() + "/settings.settings"; }
-inline juce::String logFilePath() { return productFolderPath() + "/log.log"; }
+inline juce::String factoryPresetFolderPath()
+{
+    return productFolderPath() + "/Presets/Factory";
+}
+inline juce::String userPresetFolderPath()
+{
+    return productFolderPath() + "/Presets/User";
+}
+inline juce::String settingsFilePath()
+{
+    return productFolderPath() + "/settings.settings";
+}
+inline juce::String logFilePath()
+{
+    return productFolderPath() + "/log.log";
+}
 } // namespace kestrune
 
 // Internal linkage on purpose: each source unit that includes this builds its own copy.

@@ -42,7 +42,8 @@ public:
     float releaseMs = 2000.0f;
 
 protected:
-    template <typename Law> static void applyToBlock(const juce::dsp::ProcessContextReplacing<float>& context, Law law)
+    template <typename Law>
+    static void applyToBlock(const juce::dsp::ProcessContextReplacing<float>& context, Law law)
     {
         auto& block = context.getOutputBlock();
         for (size_t ch = 0; ch < block.getNumChannels(); ++ch)

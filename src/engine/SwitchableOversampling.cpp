@@ -47,7 +47,8 @@ int SwitchableOversampling::getOversamplingFactor() const
     return oversampler != nullptr ? (int)oversampler->getOversamplingFactor() : 1;
 }
 
-juce::dsp::AudioBlock<float> SwitchableOversampling::processSamplesUp(const juce::dsp::AudioBlock<float>& block)
+juce::dsp::AudioBlock<float>
+SwitchableOversampling::processSamplesUp(const juce::dsp::AudioBlock<float>& block)
 {
     const juce::ScopedLock sl(lock);
     auto* oversampler = selected();

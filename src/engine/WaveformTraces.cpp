@@ -48,23 +48,26 @@ void WaveformTraceProcessor::prepare(double sampleRate)
 
 void WaveformTraceProcessor::setTraceWidth(int traceIndex, int cells)
 {
+    cells = juce::jmax(0, cells);
+
+    // A new history is made outside the lock: the audio thread waits on it, and allocating may take long.
+    juce::Array<float> freshHistory;
+    freshHistory.insertMultiple(0, -std::numeric_limits<float>::infinity(), cells);
+
     const juce::ScopedLock sl(lock);
     if (!juce::isPositiveAndBelow(traceIndex, traces.size()))
         return;
 
     auto& trace = traces.getReference(traceIndex);
-    cells = juce::jmax(0, cells);
-    const bool changed = trace.width != cells;
-    trace.width = cells;
-    trace.history.resize(cells);
-    if (changed)
+    if (trace.width != cells || trace.history.size() != cells)
     {
-        trace.history.fill(-std::numeric_limits<float>::infinity());
+        trace.history.swapWith(freshHistory);
         trace.writeIndex = 0;
         trace.sampleCount = 0;
         trace.blockPeak = 0.0f;
         trace.smoothed = 0.0f;
     }
+    trace.width = cells;
     updateCellTiming(trace);
 }
 

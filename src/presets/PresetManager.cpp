@@ -13,6 +13,21 @@ namespace kestrune
 {
 namespace
 {
+// A folder's "_description.txt": UTF-8 text of sane size, else none (JUCE's UTF-8 decoding reads past
+// the end of malformed text).
+juce::var readFolderDescription(const juce::File& file)
+{
+    constexpr juce::int64 maxDescriptionBytes = 64 * 1024;
+    juce::MemoryBlock content;
+    if (!file.existsAsFile() || file.getSize() > maxDescriptionBytes || !file.loadFileAsData(content))
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*>(content.getData());
+    if (!boundedxml::isValidUtf8(bytes, content.getSize()))
+        return {};
+    return juce::String::fromUTF8(static_cast<const char*>(content.getData()), (int)content.getSize());
+}
+
 const juce::Identifier presetsType{"presets"};
 const juce::Identifier presetType{"preset"};
 const juce::Identifier folderNameProperty{"folder_name"};
@@ -168,12 +183,11 @@ juce::ValueTree PresetManager::scanPresetFolder(const juce::File& folder, const 
             auto known = folderDescriptions.find(folderPath);
             if (known == folderDescriptions.end())
             {
-                const auto descriptionFile = pieceFolder.getChildFile(folderDescriptionFileName);
-                known = folderDescriptions
-                            .emplace(folderPath, descriptionFile.existsAsFile()
-                                                     ? juce::var(descriptionFile.loadFileAsString())
-                                                     : juce::var())
-                            .first;
+                known =
+                    folderDescriptions
+                        .emplace(folderPath,
+                                 readFolderDescription(pieceFolder.getChildFile(folderDescriptionFileName)))
+                        .first;
             }
             if (!known->second.isVoid())
                 child.setProperty(descriptionProperty, known->second, nullptr);
@@ -408,7 +422,7 @@ bool PresetManager::loadPreset(int index)
     currentPreset = chosen;
 
     if (processor != nullptr)
-        processor->stateLoadStarting(true, isInitialPatch);
+        processor->stateLoadStarting(true, index == 0);
 
     if (stateLoadCallback != nullptr && *stateLoadCallback)
         (*stateLoadCallback)(tree);
@@ -423,7 +437,7 @@ bool PresetManager::loadPreset(int index)
     listeners.call([this](Listener& listener) { listener.presetLoaded(currentPreset); });
 
     if (processor != nullptr)
-        processor->stateLoadFinished(true, isInitialPatch);
+        processor->stateLoadFinished(true, index == 0);
 
     return true;
 }

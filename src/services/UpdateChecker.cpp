@@ -218,14 +218,13 @@ struct UpdateChecker::Transfer
             if (running == 0)
                 return true;
 
-            int waitMs = 1000;
-            if (!connected)
-            {
-                const auto elapsed = (int)(juce::Time::getMillisecondCounter() - start);
-                if (elapsed >= connectionTimeoutMs)
-                    return false;
-                waitMs = juce::jmin(waitMs, connectionTimeoutMs - elapsed);
-            }
+            // Connected within the time-out, and done within a few times that in all: a redirect to
+            // another server has no connection time-out of its own here.
+            const auto elapsed = (int)(juce::Time::getMillisecondCounter() - start);
+            const int limit = connected ? overallTimeoutMs : connectionTimeoutMs;
+            if (elapsed >= limit)
+                return false;
+            const int waitMs = juce::jmin(1000, limit - elapsed);
 
             if (curl_multi_poll(multi, nullptr, 0, waitMs, nullptr) != CURLM_OK)
                 return false;
@@ -290,8 +289,8 @@ UpdateChecker::~UpdateChecker()
             activeTransfer->cancel();
     }
 
-    // No time-out on purpose: once woken, run() returns within milliseconds (what cannot be
-    // interrupted is left to a cleanup thread), and JUCE kills a thread still running after one.
+    // No time-out on purpose: a time-out would make JUCE kill a thread still running after it. Once
+    // woken, run() returns within milliseconds (what cannot be interrupted is left to a cleanup thread).
     waitForThreadToExit(-1);
 }
 

@@ -33,6 +33,7 @@ public:
                                     const juce::String& installationId);
 
     static constexpr int connectionTimeoutMs = 3000;
+    static constexpr int overallTimeoutMs = 4 * connectionTimeoutMs; // redirects and the reply included
     static constexpr size_t maxReplyBytes = 64 * 1024;
 
     /** What the request got back; final once the thread has ended. A status of 0 means no reply. */

@@ -104,7 +104,8 @@ std::vector<float> sine(double amplitude, double frequency, double rate, int num
 {
     std::vector<float> samples((size_t)numSamples);
     for (int i = 0; i < numSamples; ++i)
-        samples[(size_t)i] = (float)(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+        samples[(size_t)i] =
+            (float)(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
     return samples;
 }
 
@@ -176,10 +177,11 @@ TEST_F(ProcessorFixture, ValueTextsRoundAsTheDisplaySays)
         float value;
         const char* text;
     };
-    for (const auto& c : {Case{"threshold", -17.96f, "-18.0dB"}, Case{"threshold", -12.5f, "-12.5dB"},
-                          Case{"shape", 0.125f, "12%"}, Case{"shape", 0.126f, "13%"}, Case{"shape", 0.37f, "37%"},
-                          Case{"enable", 0.5f, "Bypassed"}, Case{"enable", 0.51f, "Enabled"},
-                          Case{"link", 0.5f, "Unlinked"}, Case{"in_gain", -6.0f, "-6.0dB"}})
+    for (const auto& c :
+         {Case{"threshold", -17.96f, "-18.0dB"}, Case{"threshold", -12.5f, "-12.5dB"},
+          Case{"shape", 0.125f, "12%"}, Case{"shape", 0.126f, "13%"}, Case{"shape", 0.37f, "37%"},
+          Case{"enable", 0.5f, "Bypassed"}, Case{"enable", 0.51f, "Enabled"}, Case{"link", 0.5f, "Unlinked"},
+          Case{"in_gain", -6.0f, "-6.0dB"}})
     {
         auto* p = processor.valueTreeState.getParameter(c.id);
         EXPECT_EQ(p->getText(p->convertTo0to1(c.value), 100), c.text) << c.id << " " << c.value;
@@ -194,8 +196,9 @@ TEST_F(ProcessorFixture, TypedTextParsesTheLeadingNumberWithinRange)
         const char* text;
         float value;
     };
-    for (const auto& c : {Case{"shape", "50%", 1.0f}, Case{"in_gain", "-6dB", -6.0f}, Case{"enable", "Bypassed", 0.0f},
-                          Case{"link", "Linked", 0.0f}, Case{"threshold", "-40", -18.0f}})
+    for (const auto& c :
+         {Case{"shape", "50%", 1.0f}, Case{"in_gain", "-6dB", -6.0f}, Case{"enable", "Bypassed", 0.0f},
+          Case{"link", "Linked", 0.0f}, Case{"threshold", "-40", -18.0f}})
     {
         auto* p = processor.valueTreeState.getParameter(c.id);
         EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValueForText(c.text)), c.value) << c.id << " " << c.text;
@@ -259,10 +262,12 @@ TEST_F(ProcessorFixture, LowFrequencySineFollowsTheStaticCurve)
 TEST_F(ProcessorFixture, OutputNeverExceedsTheCeiling)
 {
     prepare(44100.0, 512);
-    for (const auto& s : {Settings{-18, 0, 18, -6}, Settings{0, 1, 18, 18}, Settings{-6, 0.5f, 12, 3, true, true}})
+    for (const auto& s :
+         {Settings{-18, 0, 18, -6}, Settings{0, 1, 18, 18}, Settings{-6, 0.5f, 12, 3, true, true}})
     {
         apply(s);
-        const double ceiling = fromDb(std::min(0.0, (double)s.threshold + (s.link ? -s.threshold : s.outGain)));
+        const double ceiling =
+            fromDb(std::min(0.0, (double)s.threshold + (s.link ? -s.threshold : s.outGain)));
         const auto out = run(noise(20000, 3), 333);
         EXPECT_LE(peakFrom(out, 0), (float)ceiling * (1.0f + 1e-6f));
     }
@@ -305,7 +310,8 @@ TEST_F(ProcessorFixture, HostBypassIsDelayedByExactlyTheLatencyToo)
         const int n = (int)std::min<size_t>(100, input.size() - start);
         juce::AudioBuffer<float> buffer(2, n);
         for (int i = 0; i < n; ++i)
-            buffer.setSample(0, i, input[start + (size_t)i]), buffer.setSample(1, i, input[start + (size_t)i]);
+            buffer.setSample(0, i, input[start + (size_t)i]),
+                buffer.setSample(1, i, input[start + (size_t)i]);
         processor.processBlockBypassed(buffer, midi);
         for (int i = 0; i < n; ++i)
             output[start + (size_t)i] = buffer.getSample(0, i);
@@ -392,9 +398,11 @@ TEST_F(ProcessorFixture, DisabledLeavesMetersAndTracesAlone)
 TEST_F(ProcessorFixture, MonoLayoutFeedsBothInputMeterChannels)
 {
     prepare(48000.0, 256, 1);
-    run(sine(0.5, 100.0, 48000.0, 4800), [] { return 256; }, 1);
+    run(
+        sine(0.5, 100.0, 48000.0, 4800), [] { return 256; }, 1);
     EXPECT_GT(processor.metersProcessor.input.left.maxPeak.load(), 0.4);
-    EXPECT_EQ(processor.metersProcessor.input.left.maxPeak.load(), processor.metersProcessor.input.right.maxPeak.load());
+    EXPECT_EQ(processor.metersProcessor.input.left.maxPeak.load(),
+              processor.metersProcessor.input.right.maxPeak.load());
 }
 
 TEST_F(ProcessorFixture, ClipperOffTracesZeroAndOneAgree)
@@ -444,4 +452,36 @@ TEST_F(ProcessorFixture, BusLayoutRules)
         EXPECT_EQ(processor.checkBusesLayoutSupported(layout), c.accepted)
             << c.in.getDescription() << " -> " << c.out.getDescription();
     }
+}
+
+TEST_F(ProcessorFixture, SwitchingBypassOnAndOffIsSeamless)
+{
+    // With the clipper off both paths are the input delayed by the latency, so a toggle must not show:
+    // no audio from before the bypass may come back when the chain resumes.
+    const double rate = 48000.0;
+    prepare(rate, 256);
+    set("enable_clipper", 0.0f);
+
+    const auto input = sine(0.8, 137.3, rate, 256 * 80); // no whole number of periods per bypass
+    std::vector<float> output(input.size());
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 80; ++block)
+    {
+        const bool hostBypass = block >= 50 && block < 60;
+        set("enable", block >= 20 && block < 35 ? 0.0f : 1.0f);
+
+        juce::AudioBuffer<float> buffer(2, 256);
+        for (int i = 0; i < 256; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample(ch, i, input[(size_t)(block * 256 + i)]);
+        if (hostBypass)
+            processor.processBlockBypassed(buffer, midi);
+        else
+            processor.processBlock(buffer, midi);
+        for (int i = 0; i < 256; ++i)
+            output[(size_t)(block * 256 + i)] = buffer.getSample(0, i);
+    }
+
+    for (size_t i = 2000; i < output.size(); ++i)
+        ASSERT_NEAR(output[i], input[i - latency], 2e-3f) << "sample " << i << ", block " << i / 256;
 }

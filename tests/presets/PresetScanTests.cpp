@@ -198,6 +198,25 @@ TEST_F(PresetScan, FolderNodesCarryTheirOwnDescriptions)
               "Tilde folder");
 }
 
+TEST_F(PresetScan, UnreadableDescriptionsAreLeftOut)
+{
+    writePreset(userFolder().getChildFile("Broken/b.kpre"));
+    writePreset(userFolder().getChildFile("Huge/h.kpre"));
+    writePreset(userFolder().getChildFile("Accents/a.kpre"));
+    const unsigned char malformed[] = {'A', 'b', 0xe2, 0x82}; // a character cut off at the end
+    userFolder().getChildFile("Broken/_description.txt").replaceWithData(malformed, sizeof(malformed));
+    userFolder().getChildFile("Huge/_description.txt").replaceWithText(juce::String::repeatedString("x", 70000));
+    userFolder().getChildFile("Accents/_description.txt").replaceWithText(juce::CharPointer_UTF8("Caf\xc3\xa9"));
+
+    const auto manager = scan();
+
+    const auto user = manager->presetTree.getChild(1);
+    EXPECT_FALSE(user.getChildWithName("f_broken").hasProperty("description"));
+    EXPECT_FALSE(user.getChildWithName("f_huge").hasProperty("description"));
+    EXPECT_EQ(user.getChildWithName("f_accents")["description"].toString(),
+              juce::String(juce::CharPointer_UTF8("Caf\xc3\xa9")));
+}
+
 TEST_F(PresetScan, FoldersWhoseNamesGiveTheSameTypeMerge)
 {
     writePreset(userFolder().getChildFile("My Dir/one.kpre"));
