@@ -189,17 +189,24 @@ inline __m128 softKnee(__m128 x, const KneeConstants& k)
     const __m128 signMask = _mm_set1_ps(-0.0f);
     const __m128 a = _mm_andnot_ps(signMask, x);
 
+    // Held at T with the sign of x; the law mutes what lies 100 dB or more above the threshold.
+    const __m128 held =
+        _mm_andnot_ps(_mm_cmpge_ps(a, k.mutingGain), _mm_or_ps(_mm_and_ps(x, signMask), k.ceiling));
+    const __m128 below = _mm_cmplt_ps(a, k.lowGain);
+    const __m128 above = _mm_cmpgt_ps(a, k.highGain);
+    const __m128 outside = select(below, x, held);
+
+    // Quiet and loud passages often have no sample in the knee: then no logarithm is needed at all.
+    if (_mm_movemask_ps(_mm_or_ps(below, above)) == 0xf)
+        return outside;
+
     const __m128 c = _mm_max_ps(_mm_mul_ps(log2Approx(a), _mm_set1_ps(dBPerOctave)), _mm_set1_ps(-100.0f));
     const __m128 over = _mm_sub_ps(c, k.low);
     const __m128 kneeGainDb =
         _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(over, over)), k.inverseKneeWidth);
     const __m128 inKnee = _mm_mul_ps(x, exp2Approx(_mm_mul_ps(kneeGainDb, _mm_set1_ps(octavesPerDb))));
 
-    // Held at T with the sign of x; the law mutes what lies 100 dB or more above the threshold.
-    const __m128 held =
-        _mm_andnot_ps(_mm_cmpge_ps(a, k.mutingGain), _mm_or_ps(_mm_and_ps(x, signMask), k.ceiling));
-
-    return select(_mm_cmplt_ps(a, k.lowGain), x, select(_mm_cmpgt_ps(a, k.highGain), held, inKnee));
+    return select(_mm_or_ps(below, above), outside, inKnee);
 }
 } // namespace
 
