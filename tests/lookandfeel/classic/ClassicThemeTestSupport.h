@@ -60,9 +60,9 @@ inline ::testing::AssertionResult pixelIs(const juce::Image& image, int x, int y
     return result;
 }
 
-/** How many pixels within the area have (nearly) exactly this colour. */
-inline int countPixels(const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area = {},
-                       int tolerance = 1)
+/** How many pixels within the area (the whole image when empty) satisfy the predicate. */
+template <typename Predicate>
+int countPixelsWhere(const juce::Image& image, juce::Rectangle<int> area, Predicate&& predicate)
 {
     if (area.isEmpty())
         area = image.getBounds();
@@ -71,24 +71,23 @@ inline int countPixels(const juce::Image& image, juce::Colour colour, juce::Rect
     int count = 0;
     for (int y = area.getY(); y < area.getBottom(); ++y)
         for (int x = area.getX(); x < area.getRight(); ++x)
-            if (sameColour(image.getPixelAt(x, y), colour, tolerance))
+            if (predicate(image.getPixelAt(x, y)))
                 ++count;
     return count;
+}
+
+/** How many pixels within the area have (nearly) exactly this colour. */
+inline int countPixels(const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area = {},
+                       int tolerance = 1)
+{
+    return countPixelsWhere(image, area,
+                            [&](juce::Colour pixel) { return sameColour(pixel, colour, tolerance); });
 }
 
 /** How many pixels within the area are not fully transparent. */
 inline int countDrawnPixels(const juce::Image& image, juce::Rectangle<int> area = {})
 {
-    if (area.isEmpty())
-        area = image.getBounds();
-    area = area.getIntersection(image.getBounds());
-
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (image.getPixelAt(x, y).getAlpha() != 0)
-                ++count;
-    return count;
+    return countPixelsWhere(image, area, [](juce::Colour pixel) { return pixel.getAlpha() != 0; });
 }
 
 /** The bounding box of all pixels that are not fully transparent (empty when nothing was drawn). */
