@@ -32,8 +32,8 @@ struct ToastFixture : testing::Test
     {
         auto source = juce::Desktop::getInstance().getMainMouseSource();
         const juce::MouseEvent event(source, {x, 10.0f}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &toast, &toast,
-                                     juce::Time::getCurrentTime(), {x, 10.0f}, juce::Time::getCurrentTime(), 1,
-                                     false);
+                                     juce::Time::getCurrentTime(), {x, 10.0f}, juce::Time::getCurrentTime(),
+                                     1, false);
         toast.mouseDown(event);
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // change messages are asynchronous
     }
@@ -100,7 +100,8 @@ TEST_F(ToastFixture, PaintsTheBoxInTheTypeColourOverADarkenedEditor)
     vexa::VexaLibLookAndFeel lookAndFeel(vexa::Theme::Classic);
     editor.setLookAndFeel(&lookAndFeel);
     adopt();
-    manager.showError("A long message that certainly does not fit into the box of a toast this narrow at all");
+    manager.showError(
+        "A long message that certainly does not fit into the box of a toast this narrow at all");
     manager.showToast("Saved", vexa::Toast::success);
 
     const auto image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
@@ -110,7 +111,7 @@ TEST_F(ToastFixture, PaintsTheBoxInTheTypeColourOverADarkenedEditor)
 
     const auto errorColour = lookAndFeel.findColour(vexa::Toast::errorColourId);
     const auto successColour = lookAndFeel.findColour(vexa::Toast::successColourId);
-    const auto atError = image.getPixelAt(100, 62);   // inside the first box, below the text line
+    const auto atError = image.getPixelAt(100, 62);    // inside the first box, below the text line
     const auto atSuccess = image.getPixelAt(100, 122); // inside the second box
     EXPECT_LT(std::abs(atError.getRed() - errorColour.getRed()), 3);
     EXPECT_LT(std::abs(atError.getGreen() - errorColour.getGreen()), 3);

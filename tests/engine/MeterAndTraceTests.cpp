@@ -18,8 +18,8 @@ void feed(vexa::temp::LevelMeterChannel& channel, juce::AudioBuffer<float>& buff
 {
     juce::dsp::AudioBlock<float> block(buffer);
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-        channel.process(block.getSubBlock((size_t)start,
-                                          (size_t)std::min(blockSize, buffer.getNumSamples() - start)));
+        channel.process(
+            block.getSubBlock((size_t)start, (size_t)std::min(blockSize, buffer.getNumSamples() - start)));
 }
 } // namespace
 
@@ -70,7 +70,8 @@ TEST(LevelMeterChannel, SineGivesHalfTheWindowAsSumOfSquares)
 
     const double rms = std::sqrt(channel.sumSquares.load() / channel.getWindowLength());
     EXPECT_NEAR(rms, std::sqrt(0.5), 1e-3);
-    EXPECT_NEAR(channel.maxSumSquares.load(), channel.getWindowLength() / 2.0, channel.getWindowLength() * 1e-3);
+    EXPECT_NEAR(channel.maxSumSquares.load(), channel.getWindowLength() / 2.0,
+                channel.getWindowLength() * 1e-3);
 }
 
 TEST(LevelMeterChannel, MaximaGrowUntilResetThenRestartFromZero)

@@ -41,8 +41,8 @@ TEST(SoftClipper, FollowsTheSoftKneeCurve)
         double inputDb;
     };
     const Case cases[] = {
-        {-6, 0, 0},   {-6, 0, -7},   {-6, 0, -6.01}, {-6, 0, 12},  {0, 9, -9},    {0, 9, -4.5},
-        {0, 9, 0},    {0, 9, 4.5},   {0, 9, 9},      {0, 9, 20},   {-18, 9, -40}, {-18, 9, -27.5},
+        {-6, 0, 0},    {-6, 0, -7},  {-6, 0, -6.01},  {-6, 0, 12},   {0, 9, -9},    {0, 9, -4.5},
+        {0, 9, 0},     {0, 9, 4.5},  {0, 9, 9},       {0, 9, 20},    {-18, 9, -40}, {-18, 9, -27.5},
         {-18, 9, -20}, {-18, 9, -9}, {-18, 4.5, -18}, {-12, 3, -14}, {-3, 1, -2.5}, {-6, 0, -60},
     };
 
@@ -56,7 +56,8 @@ TEST(SoftClipper, FollowsTheSoftKneeCurve)
         {
             const float x = (float)(sign * fromDb(c.inputDb));
             const float y = clipper.processSample(x);
-            SCOPED_TRACE(testing::Message() << "T=" << c.threshold << " W=" << c.softness << " in=" << c.inputDb);
+            SCOPED_TRACE(testing::Message()
+                         << "T=" << c.threshold << " W=" << c.softness << " in=" << c.inputDb);
             EXPECT_EQ(std::signbit(y), std::signbit(x));
             EXPECT_NEAR(toDb(std::abs(y)), referenceSoftClipDb(c.inputDb, c.threshold, c.softness), 1e-3);
         }
@@ -90,7 +91,8 @@ TEST(SoftClipper, SilenceAndTinySignalsPassUnchanged)
 
 TEST(SoftClipper, BlockProcessingMatchesThePerSampleLaw)
 {
-    for (const auto& [t, w] : {std::pair{0.0f, 0.0f}, {-6.0f, 0.0f}, {-18.0f, 9.0f}, {-9.0f, 2.5f}, {0.0f, 9.0f}})
+    for (const auto& [t, w] :
+         {std::pair{0.0f, 0.0f}, {-6.0f, 0.0f}, {-18.0f, 9.0f}, {-9.0f, 2.5f}, {0.0f, 9.0f}})
     {
         vexa::SoftClipper clipper;
         clipper.setParameter(0, t);

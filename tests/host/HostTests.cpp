@@ -78,7 +78,8 @@ TEST_F(HostFixture, IdentityAsTheHostSeesIt)
 
 TEST(HostFactory, ClassInfoOfBothClasses)
 {
-    void* module = dlopen((bundlePath + "/Contents/x86_64-linux/Drova Quen.so").toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+    void* module =
+        dlopen((bundlePath + "/Contents/x86_64-linux/Drova Quen.so").toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     using GetFactory = Steinberg::IPluginFactory* (*)();
     auto getFactory = (GetFactory)dlsym(module, "GetPluginFactory");
@@ -98,7 +99,8 @@ TEST(HostFactory, ClassInfoOfBothClasses)
 
     ASSERT_EQ(factory->countClasses(), 2);
     Steinberg::IPluginFactory2* factory2 = nullptr;
-    ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, (void**)&factory2), Steinberg::kResultOk);
+    ASSERT_EQ(factory->queryInterface(Steinberg::IPluginFactory2::iid, (void**)&factory2),
+              Steinberg::kResultOk);
 
     juce::StringArray categories;
     for (int i = 0; i < 2; ++i)
@@ -129,9 +131,12 @@ TEST_F(HostFixture, ParametersAsTheHostSeesThem)
         const char *name, *minText, *maxText, *defText;
     };
     const Expected expected[] = {
-        {"Enabled", "Bypassed", "Enabled", "Enabled"}, {"Threshold", "-18.0dB", "0.0dB", "0.0dB"},
-        {"Shape", "0%", "100%", "0%"},                 {"In Gain", "-18.0dB", "18.0dB", "0.0dB"},
-        {"Out Gain", "-18.0dB", "18.0dB", "0.0dB"},    {"Enable", "Off", "On", "On"},
+        {"Enabled", "Bypassed", "Enabled", "Enabled"},
+        {"Threshold", "-18.0dB", "0.0dB", "0.0dB"},
+        {"Shape", "0%", "100%", "0%"},
+        {"In Gain", "-18.0dB", "18.0dB", "0.0dB"},
+        {"Out Gain", "-18.0dB", "18.0dB", "0.0dB"},
+        {"Enable", "Off", "On", "On"},
         {"Link", "Unlinked", "Linked", "Unlinked"},
     };
     const auto parameters = hosting::ownParameters(*loaded.instance);
@@ -192,7 +197,8 @@ TEST_F(HostFixture, ZeroLengthAndVaryingBlocksStayFinite)
         const int n = (int)std::min<size_t>((size_t)sizes(rng), input.size() - start);
         juce::AudioBuffer<float> buffer(2, n);
         for (int i = 0; i < n; ++i)
-            buffer.setSample(0, i, 2.0f * input[start + (size_t)i]), buffer.setSample(1, i, -input[start + (size_t)i]);
+            buffer.setSample(0, i, 2.0f * input[start + (size_t)i]),
+                buffer.setSample(1, i, -input[start + (size_t)i]);
         loaded.instance->processBlock(buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < n; ++i)
@@ -226,15 +232,17 @@ TEST_F(HostFixture, GenericEditorOpensWhileProcessing)
 {
     load();
     std::atomic<bool> stop{false};
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 512);
-        juce::MidiBuffer midi;
-        while (!stop)
+    std::thread audio(
+        [&]
         {
-            buffer.clear();
-            loaded.instance->processBlock(buffer, midi);
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            while (!stop)
+            {
+                buffer.clear();
+                loaded.instance->processBlock(buffer, midi);
+            }
+        });
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(loaded.instance->createEditorIfNeeded());
     EXPECT_NE(editor, nullptr);
@@ -277,31 +285,35 @@ TEST_F(HostFixture, ParameterFuzzingFromSeveralThreadsWhileProcessing)
     std::atomic<bool> stop{false};
     std::atomic<bool> finite{true};
 
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 512);
-        juce::MidiBuffer midi;
-        for (int block = 0; !stop; ++block)
+    std::thread audio(
+        [&]
         {
-            for (int i = 0; i < 512; ++i)
-                buffer.setSample(0, i, (float)std::sin(0.03 * i) * 2.0f), buffer.setSample(1, i, 0.5f);
-            loaded.instance->processBlock(buffer, midi);
-            for (int i = 0; i < 512; ++i)
-                if (!std::isfinite(buffer.getSample(0, i)) || !std::isfinite(buffer.getSample(1, i)))
-                    finite = false;
-        }
-    });
+            juce::AudioBuffer<float> buffer(2, 512);
+            juce::MidiBuffer midi;
+            for (int block = 0; !stop; ++block)
+            {
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample(0, i, (float)std::sin(0.03 * i) * 2.0f), buffer.setSample(1, i, 0.5f);
+                loaded.instance->processBlock(buffer, midi);
+                for (int i = 0; i < 512; ++i)
+                    if (!std::isfinite(buffer.getSample(0, i)) || !std::isfinite(buffer.getSample(1, i)))
+                        finite = false;
+            }
+        });
 
     std::vector<std::thread> fuzzers;
     for (unsigned seed = 1; seed <= 3; ++seed)
-        fuzzers.emplace_back([&, seed] {
-            std::mt19937 rng(seed);
-            std::uniform_real_distribution<float> value(0.0f, 1.0f);
-            for (int i = 0; i < 3000; ++i)
+        fuzzers.emplace_back(
+            [&, seed]
             {
-                auto* p = parameters[(int)(rng() % (unsigned)parameters.size())];
-                p->setValueNotifyingHost(i % 500 == 0 ? std::nanf("") : value(rng));
-            }
-        });
+                std::mt19937 rng(seed);
+                std::uniform_real_distribution<float> value(0.0f, 1.0f);
+                for (int i = 0; i < 3000; ++i)
+                {
+                    auto* p = parameters[(int)(rng() % (unsigned)parameters.size())];
+                    p->setValueNotifyingHost(i % 500 == 0 ? std::nanf("") : value(rng));
+                }
+            });
     for (auto& t : fuzzers)
         t.join();
     stop = true;
@@ -324,11 +336,15 @@ struct HostWithPresetsFixture : HostFixture
         juce::File(DROVAQUEN_FACTORY_PRESETS).copyDirectoryTo(factory);
     }
 
-    ~HostWithPresetsFixture() override { testsupport::productFolder().getChildFile("Presets").deleteRecursively(); }
+    ~HostWithPresetsFixture() override
+    {
+        testsupport::productFolder().getChildFile("Presets").deleteRecursively();
+    }
 };
 
-const juce::StringArray factoryPrograms{"Initial Patch", "Ceiling -1 dB", "Gentle Glue", "Peak Shaver", "Trim -6 dB",
-                                        "Brick Smash",   "Hot Master",    "Push Harder", "Warm Drive"};
+const juce::StringArray factoryPrograms{"Initial Patch", "Ceiling -1 dB", "Gentle Glue",
+                                        "Peak Shaver",   "Trim -6 dB",    "Brick Smash",
+                                        "Hot Master",    "Push Harder",   "Warm Drive"};
 } // namespace
 
 TEST_F(HostWithPresetsFixture, ProgramsAreThePresets)

@@ -205,8 +205,12 @@ TEST_F(PresetScan, UnreadableDescriptionsAreLeftOut)
     writePreset(userFolder().getChildFile("Accents/a.kpre"));
     const unsigned char malformed[] = {'A', 'b', 0xe2, 0x82}; // a character cut off at the end
     userFolder().getChildFile("Broken/_description.txt").replaceWithData(malformed, sizeof(malformed));
-    userFolder().getChildFile("Huge/_description.txt").replaceWithText(juce::String::repeatedString("x", 70000));
-    userFolder().getChildFile("Accents/_description.txt").replaceWithText(juce::CharPointer_UTF8("Caf\xc3\xa9"));
+    userFolder()
+        .getChildFile("Huge/_description.txt")
+        .replaceWithText(juce::String::repeatedString("x", 70000));
+    userFolder()
+        .getChildFile("Accents/_description.txt")
+        .replaceWithText(juce::CharPointer_UTF8("Caf\xc3\xa9"));
 
     const auto manager = scan();
 

@@ -18,7 +18,8 @@ LoadedPlugin loadPlugin(const juce::String& bundlePath, double sampleRate, int b
     }
 
     result.description = *types.getFirst();
-    result.instance = format.createInstanceFromDescription(result.description, sampleRate, blockSize, result.error);
+    result.instance =
+        format.createInstanceFromDescription(result.description, sampleRate, blockSize, result.error);
     pumpMessages(50);
     return result;
 }
@@ -78,7 +79,7 @@ TonePeaks runTone(juce::AudioPluginInstance& instance, double sampleRate, int bl
         {
             const int n = start + i;
             const float x = n < total ? amplitude * (float)std::sin(juce::MathConstants<double>::twoPi *
-                                                                     frequency * n / sampleRate)
+                                                                    frequency * n / sampleRate)
                                       : 0.0f;
             buffer.setSample(0, i, x);
             buffer.setSample(1, i, x);
