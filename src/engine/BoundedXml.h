@@ -160,23 +160,10 @@ private:
     bool readAttributeValue()
     {
         const char quote = *s++;
-        for (;;)
-        {
-            if (*s == 0)
-                return false;
-            if (*s == quote)
-            {
-                ++s;
-                return true;
-            }
-            if (*s == '&')
-            {
-                if (!readReference())
-                    return false;
-            }
-            else
-                ++s;
-        }
+        if (!skipCharacterData(quote))
+            return false;
+        ++s;
+        return true;
     }
 
     bool readStartTag()
@@ -256,9 +243,12 @@ private:
     }
 
     /** Character data up to the next '<'. */
-    bool readText()
+    bool readText() { return skipCharacterData('<'); }
+
+    /** Characters and references up to `end`, which is left unread; false at the end of the text. */
+    bool skipCharacterData(char end)
     {
-        while (*s != '<')
+        while (*s != end)
         {
             if (*s == 0)
                 return false;
