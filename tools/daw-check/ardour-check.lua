@@ -57,6 +57,13 @@ local function findPlugin(route)
     fail("plug-in '" .. pluginName .. "' not on track '" .. trackName .. "'")
 end
 
+-- Opens the saved session again; gives its track and the plug-in on it.
+local function reopen()
+    check(load_session(dir, name), "could not reopen session " .. dir)
+    local route = findTrack()
+    return route, findPlugin(route)
+end
+
 -- Control index (as LuaAPI.set/get_processor_param count them) of every input parameter, by name.
 local function parameterIndices(proc)
     local plugin = proc:to_insert():plugin(0)
@@ -214,9 +221,7 @@ if phase == "create" then
     save()
     close_session()
 elseif phase == "verify" then
-    check(load_session(dir, name), "could not reopen session " .. dir)
-    local route = findTrack()
-    local proc = findPlugin(route)
+    local route, proc = reopen()
     describe(proc)
     check(proc:active(), "plug-in came back inactive")
     reportLatency(route)
@@ -224,9 +229,7 @@ elseif phase == "verify" then
     rollAndMeter(route)
     close_session()
 elseif phase == "export" then
-    check(load_session(dir, name), "could not reopen session " .. dir)
-    local route = findTrack()
-    local proc = findPlugin(route)
+    local route, proc = reopen()
     checkParameters(proc)
     local export = Session:simple_export()
     export:set_name("render")
