@@ -5,8 +5,8 @@
 // ProcessorOverOversampling times both block by block in alternation and prints the median ratio.
 // Runs with HOME pointing at a temporary folder, so the user presets made for the construction
 // benchmark never touch the real configuration folder.
-#include "engine/PluginProcessor.h"
-#include "engine/ProductInfo.h"
+#include "plugin/PluginProcessor.h"
+#include "core/ProductInfo.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/PluginProcessor.h"
-#include "engine/ProductInfo.h"
+#include "plugin/PluginProcessor.h"
+#include "core/ProductInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>

@@ -1,4 +1,4 @@
 # Sources of the Classic theme (its own drawing).
-target_sources(drovaquen_core PRIVATE
+target_sources(drovaquen_lookandfeel PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ClassicTheme.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ClassicThemeSliders.cpp)

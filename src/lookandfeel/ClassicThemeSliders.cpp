@@ -1,6 +1,6 @@
 #include "lookandfeel/ClassicTheme.h"
 
-#include "engine/ProductInfo.h"
+#include "core/SliderProperties.h"
 
 #include <cmath>
 #include <limits>

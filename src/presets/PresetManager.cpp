@@ -1,11 +1,10 @@
 #include "PresetManager.h"
 
-#include "engine/BoundedXml.h"
+#include "core/BoundedXml.h"
 
 #include "StateSanitiser.h"
 #include "components/Toast.h"
-#include "engine/KestruneProcessor.h"
-#include "engine/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 #include <map>
 
@@ -84,9 +83,9 @@ PresetManager::PresetInfo makePresetInfo(const juce::ValueTree& node)
 }
 } // namespace
 
-PresetManager::PresetManager(KestruneProcessor* owner, juce::AudioProcessorValueTreeState* state,
+PresetManager::PresetManager(PresetHooks* presetHooks, juce::AudioProcessorValueTreeState* state,
                              vexa::ToastManager* toasts, std::function<void(juce::ValueTree)>* loadCallback)
-    : processor(owner), valueTreeState(state), toastManager(toasts), stateLoadCallback(loadCallback)
+    : hooks(presetHooks), valueTreeState(state), toastManager(toasts), stateLoadCallback(loadCallback)
 {
     confirmOverwrite = &PresetManager::askToOverwrite;
     factoryPresetFolder = factoryPresetFolderPath();
@@ -316,12 +315,12 @@ void PresetManager::savePreset(PresetSaveRequest request)
         return;
     }
 
-    if (processor != nullptr)
-        processor->stateSaveStarting(true, false);
+    if (hooks != nullptr)
+        hooks->stateSaveStarting(true, false);
 
     auto state = valueTreeState->copyState();
-    if (processor != nullptr)
-        processor->presetStateCreated(state, false);
+    if (hooks != nullptr)
+        hooks->presetStateCreated(state, false);
 
     auto xml = state.createXml();
     if (xml == nullptr)
@@ -346,10 +345,10 @@ void PresetManager::savePreset(PresetSaveRequest request)
         return;
     }
 
-    if (processor != nullptr)
+    if (hooks != nullptr)
     {
-        processor->stateSaveFinished(true, false);
-        processor->updateHostDisplay();
+        hooks->stateSaveFinished(true, false);
+        hooks->presetListChanged();
     }
 
     loadPresets();
@@ -358,18 +357,17 @@ void PresetManager::savePreset(PresetSaveRequest request)
         if (preset.path == target.getFullPathName())
             currentPreset = preset;
 
-    if (processor != nullptr)
-        processor->updateHostDisplay();
+    if (hooks != nullptr)
+        hooks->presetListChanged();
 
     if (toastManager != nullptr)
         toastManager->showToast("Preset saved", vexa::Toast::success);
 
     listeners.call([this](Listener& listener) { listener.presetSaved(currentPreset); });
 
-    if (processor != nullptr)
+    if (hooks != nullptr)
     {
-        processor->settingsFile.setValue("preset_author_name", request.author);
-        processor->settingsFile.saveIfNeeded();
+        hooks->presetAuthorUsed(request.author);
     }
 }
 
@@ -421,8 +419,8 @@ bool PresetManager::loadPreset(int index)
 
     currentPreset = chosen;
 
-    if (processor != nullptr)
-        processor->stateLoadStarting(true, index == 0);
+    if (hooks != nullptr)
+        hooks->stateLoadStarting(true, index == 0);
 
     if (stateLoadCallback != nullptr && *stateLoadCallback)
         (*stateLoadCallback)(tree);
@@ -436,8 +434,8 @@ bool PresetManager::loadPreset(int index)
 
     listeners.call([this](Listener& listener) { listener.presetLoaded(currentPreset); });
 
-    if (processor != nullptr)
-        processor->stateLoadFinished(true, index == 0);
+    if (hooks != nullptr)
+        hooks->stateLoadFinished(true, index == 0);
 
     return true;
 }

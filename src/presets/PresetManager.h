@@ -11,7 +11,25 @@ class ToastManager;
 
 namespace kestrune
 {
-class KestruneProcessor;
+/** What the preset manager asks of the processor that owns it, around every preset save and load.
+    Called on the preset manager's thread. */
+class PresetHooks
+{
+public:
+    virtual ~PresetHooks() = default;
+
+    virtual void presetStateCreated(juce::ValueTree& state, bool isInitialState) = 0;
+    virtual void stateSaveStarting(bool isPreset, bool isInitialState) = 0;
+    virtual void stateLoadStarting(bool isPreset, bool isInitialState) = 0;
+    virtual void stateSaveFinished(bool isPreset, bool isInitialState) = 0;
+    virtual void stateLoadFinished(bool isPreset, bool isInitialState) = 0;
+
+    /** The preset list or the current preset changed: the host's program list is stale. */
+    virtual void presetListChanged() = 0;
+
+    /** A preset was saved with this author name: remember it for the next save. */
+    virtual void presetAuthorUsed(const juce::String& author) = 0;
+};
 
 /** Knows the presets: the factory and user folders scanned into a sorted tree and a numbered list,
     the current preset, and loading and saving ".kpre" files.
@@ -55,9 +73,9 @@ public:
         virtual void presetLoaded(PresetInfo preset) = 0;
     };
 
-    /** Any pointer may be null (a manager without processor only scans). Sets the folders, scans
+    /** Any pointer may be null (a manager without hooks only scans). Sets the folders, scans
         them and makes the first listed preset current. */
-    PresetManager(KestruneProcessor* processor, juce::AudioProcessorValueTreeState* valueTreeState,
+    PresetManager(PresetHooks* hooks, juce::AudioProcessorValueTreeState* valueTreeState,
                   vexa::ToastManager* toastManager, std::function<void(juce::ValueTree)>* stateLoadCallback);
 
     /** Rebuilds `presetTree` and `presets` from both folders. Listeners of `presetTree` stay
@@ -90,7 +108,7 @@ public:
     bool factoryPresetsFound = false;
     juce::String factoryPresetFolder;
     juce::String userPresetFolder;
-    KestruneProcessor* processor = nullptr;
+    PresetHooks* hooks = nullptr;
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
     std::shared_ptr<juce::XmlElement> initialState;
     PresetInfo currentPreset;

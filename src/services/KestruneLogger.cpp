@@ -1,6 +1,6 @@
 #include "KestruneLogger.h"
 
-#include "engine/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 namespace kestrune
 {

@@ -1,6 +1,6 @@
 #include "UpdateChecker.h"
 
-#include "engine/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,6 +1,6 @@
 // No allocation inside the audio callback: every operator new of this test program is counted while
 // the counting flag of the calling thread is up.
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 #include <atomic>

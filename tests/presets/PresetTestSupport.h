@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/Toast.h"
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "support/TestHome.h"
 

@@ -1,6 +1,6 @@
 #include "support/TestHome.h"
 
-#include "engine/KestruneProcessor.h"
+#include "plugin/KestruneProcessor.h"
 #include "services/KestruneLogger.h"
 
 #include <gtest/gtest.h>

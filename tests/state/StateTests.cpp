@@ -1,6 +1,6 @@
 // The plug-in state block and the host programs, through the processor's public interface.
 
-#include "engine/PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "TestHome.h"
 
-#include "engine/ProductInfo.h"
+#include "core/ProductInfo.h"
 
 namespace testsupport
 {

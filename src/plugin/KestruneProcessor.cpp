@@ -1,7 +1,7 @@
 #include "KestruneProcessor.h"
 
 #include "FiniteParameter.h"
-#include "ProductInfo.h"
+#include "core/ProductInfo.h"
 
 namespace kestrune
 {
@@ -103,6 +103,17 @@ void KestruneProcessor::stateSaveStarting(bool, bool) {}
 void KestruneProcessor::stateLoadStarting(bool, bool) {}
 void KestruneProcessor::stateSaveFinished(bool, bool) {}
 void KestruneProcessor::stateLoadFinished(bool, bool) {}
+
+void KestruneProcessor::presetListChanged()
+{
+    updateHostDisplay();
+}
+
+void KestruneProcessor::presetAuthorUsed(const juce::String& author)
+{
+    settingsFile.setValue("preset_author_name", author);
+    settingsFile.saveIfNeeded();
+}
 void KestruneProcessor::parameterChanged(const juce::String&, float) {}
 void KestruneProcessor::handleChangeMessage(juce::ChangeBroadcaster*) {}
 

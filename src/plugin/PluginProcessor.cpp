@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "ProductInfo.h"
+#include "core/ProductInfo.h"
 
 namespace
 {

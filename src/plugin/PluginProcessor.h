@@ -1,11 +1,11 @@
 #pragma once
 
-#include "BypassDelay.h"
 #include "KestruneProcessor.h"
-#include "LevelMeterChannels.h"
-#include "Saturator.h"
-#include "SwitchableOversampling.h"
-#include "WaveformTraces.h"
+#include "engine/BypassDelay.h"
+#include "engine/LevelMeterChannels.h"
+#include "engine/Saturator.h"
+#include "engine/SwitchableOversampling.h"
+#include "engine/WaveformTraces.h"
 
 /** The product's processor: input gain, 4x oversampled soft-knee clipper, output gain (or link),
     downsampling and the ceiling, with meters and waveform traces for the editor.

@@ -18,7 +18,8 @@ namespace kestrune
     processBlock on the audio thread; parameterChanged on whichever thread changes a parameter. */
 class KestruneProcessor : public juce::AudioProcessor,
                           public juce::AudioProcessorValueTreeState::Listener,
-                          public juce::ChangeListener
+                          public juce::ChangeListener,
+                          public PresetHooks
 {
 public:
     explicit KestruneProcessor(const BusesProperties& buses);
@@ -45,11 +46,13 @@ public:
 
     //==============================================================================
     // Extension points around every state or preset save and load; empty here.
-    virtual void presetStateCreated(juce::ValueTree& state, bool isInitialState);
-    virtual void stateSaveStarting(bool isPreset, bool isInitialState);
-    virtual void stateLoadStarting(bool isPreset, bool isInitialState);
-    virtual void stateSaveFinished(bool isPreset, bool isInitialState);
-    virtual void stateLoadFinished(bool isPreset, bool isInitialState);
+    void presetStateCreated(juce::ValueTree& state, bool isInitialState) override;
+    void stateSaveStarting(bool isPreset, bool isInitialState) override;
+    void stateLoadStarting(bool isPreset, bool isInitialState) override;
+    void stateSaveFinished(bool isPreset, bool isInitialState) override;
+    void stateLoadFinished(bool isPreset, bool isInitialState) override;
+    void presetListChanged() override;
+    void presetAuthorUsed(const juce::String& author) override;
 
     virtual void processAudioBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
     void parameterChanged(const juce::String& parameterID, float newValue) override;

@@ -1,8 +1,8 @@
 // The plug-in state (the host's opaque block) and the host programs (the presets).
 
 #include "KestruneProcessor.h"
-#include "BoundedXml.h"
-#include "ProductInfo.h"
+#include "core/BoundedXml.h"
+#include "core/ProductInfo.h"
 #include "presets/StateSanitiser.h"
 
 namespace kestrune
