@@ -30,7 +30,7 @@ target_compile_definitions(drovaquen_juce
     PUBLIC ${DROVAQUEN_JUCE_DEFINITIONS}
     INTERFACE $<TARGET_PROPERTY:drovaquen_juce,COMPILE_DEFINITIONS>)
 
-target_include_directories(drovaquen_juce
+target_include_directories(drovaquen_juce SYSTEM
     INTERFACE $<TARGET_PROPERTY:drovaquen_juce,INCLUDE_DIRECTORIES>)
 
 set_target_properties(drovaquen_juce PROPERTIES

@@ -370,7 +370,16 @@ void ClassicTheme::drawLinearSlider(juce::Graphics& g, int x, int y, int width, 
         g.fillRoundedRectangle(trackLeft + 1.0f, top + 1.0f, 3.0f, juce::jmax(h - 2.0f, 0.0f), 2.5f);
         break;
 
-    default:
+    // The remaining styles are not linear: no value bar.
+    case juce::Slider::LinearBar:
+    case juce::Slider::LinearBarVertical:
+    case juce::Slider::Rotary:
+    case juce::Slider::RotaryHorizontalDrag:
+    case juce::Slider::RotaryVerticalDrag:
+    case juce::Slider::RotaryHorizontalVerticalDrag:
+    case juce::Slider::IncDecButtons:
+    case juce::Slider::ThreeValueHorizontal:
+    case juce::Slider::ThreeValueVertical:
         break;
     }
 }

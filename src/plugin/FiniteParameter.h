@@ -17,11 +17,11 @@ namespace kestrune
 class FiniteParameter final : public juce::RangedAudioParameter
 {
 public:
-    FiniteParameter(const juce::ParameterID& id, const juce::String& name,
+    FiniteParameter(const juce::ParameterID& id, const juce::String& parameterName,
                     juce::NormalisableRange<float> valueRange, float defaultValue,
                     std::function<juce::String(float)> valueToText,
                     std::function<float(const juce::String&)> textToValue)
-        : juce::RangedAudioParameter(id, name,
+        : juce::RangedAudioParameter(id, parameterName,
                                      juce::AudioProcessorParameterWithIDAttributes()
                                          .withLabel({})
                                          .withCategory(juce::AudioProcessorParameter::genericParameter)

@@ -118,9 +118,13 @@ TEST(StereoLevelMeterChannels, ChannelCountDecidesWhatIsFed)
         EXPECT_EQ(meters.left.maxPeak.load() > 0.0, c.leftMoves) << c.channels;
         EXPECT_EQ(meters.right.maxPeak.load() > 0.0, c.rightMoves) << c.channels;
         if (c.channels == 1)
+        {
             EXPECT_EQ(meters.left.maxPeak.load(), meters.right.maxPeak.load());
+        }
         if (c.channels == 2)
+        {
             EXPECT_FLOAT_EQ((float)meters.right.maxPeak.load(), 0.5f);
+        }
     }
 }
 

@@ -87,8 +87,10 @@ struct ProcessorFixture : testing::Test
             for (int i = 0; i < n; ++i)
                 output[start + (size_t)i] = buffer.getSample(0, i);
             if (channels > 1)
+            {
                 for (int i = 0; i < n; ++i)
                     EXPECT_EQ(buffer.getSample(1, i), buffer.getSample(0, i));
+            }
             start += (size_t)n;
         }
         return output;

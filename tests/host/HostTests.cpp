@@ -222,10 +222,16 @@ TEST_F(HostFixture, StateRoundTripThroughTheWrapper)
     hosting::pumpMessages(100);
 
     for (auto* p : hosting::ownParameters(*other.instance))
+    {
         if (p->getName(100) == "Threshold")
+        {
             EXPECT_NEAR(p->getValue(), 0.25f, 1e-4f);
+        }
         else if (p->getName(100) == "Shape")
+        {
             EXPECT_NEAR(p->getValue(), 0.75f, 1e-4f);
+        }
+    }
 }
 
 TEST_F(HostFixture, GenericEditorOpensWhileProcessing)

@@ -128,7 +128,9 @@ TEST_F(LibraryDrawing, GenericBackgroundSurvivesDegenerateBounds)
     {
         const auto image = drawBackground(bounds, true, true, true);
         if (!std::isfinite(bounds.getX() + bounds.getWidth() + bounds.getHeight()))
+        {
             EXPECT_TRUE(lnftest::sameImage(image, untouched)) << bounds.toString();
+        }
         // Whatever is drawn stays near the box.
         EXPECT_EQ(image.getPixelAt(30, 15), juce::Colours::black) << bounds.toString();
     }

@@ -219,9 +219,13 @@ TEST_F(FactoryPresets, DoWhatTheirNamesSay)
 
         // The categories promise as much: subtle presets barely change the level, loud ones add 6 dB or more.
         if (preset->categories.contains("Subtle"))
+        {
             EXPECT_LE(std::abs(expected.quietGainDb), 3.0);
+        }
         if (preset->categories.contains("Loud"))
+        {
             EXPECT_GE(expected.quietGainDb, 6.0);
+        }
     }
 }
 

@@ -647,12 +647,12 @@ TEST_F(StateFixture, ProgramChangesAreIgnoredForJustUnderASecondAfterARestore)
 {
     writeStandardPresets();
     makeProcessor();
-    const auto mine = indexOf("Mine");
-    const auto warm = indexOf("Warm");
+    const auto mineIndex = indexOf("Mine");
+    const auto warmIndex = indexOf("Warm");
 
     // Honoured from the start.
-    processor->setCurrentProgram(warm);
-    ASSERT_EQ(processor->getCurrentProgram(), warm);
+    processor->setCurrentProgram(warmIndex);
+    ASSERT_EQ(processor->getCurrentProgram(), warmIndex);
 
     juce::MemoryBlock saved;
     processor->getStateInformation(saved);
@@ -667,17 +667,17 @@ TEST_F(StateFixture, ProgramChangesAreIgnoredForJustUnderASecondAfterARestore)
         const auto restored = current();
 
         now = restoreTime + 999;
-        processor->setCurrentProgram(mine);
-        EXPECT_EQ(processor->getCurrentProgram(), warm);
+        processor->setCurrentProgram(mineIndex);
+        EXPECT_EQ(processor->getCurrentProgram(), warmIndex);
         EXPECT_EQ(current(), restored);
 
         now = restoreTime + 1000;
-        processor->setCurrentProgram(mine);
-        EXPECT_EQ(processor->getCurrentProgram(), mine);
+        processor->setCurrentProgram(mineIndex);
+        EXPECT_EQ(processor->getCurrentProgram(), mineIndex);
         EXPECT_EQ(raw("threshold"), -3.0f);
 
-        processor->setCurrentProgram(warm);
-        ASSERT_EQ(processor->getCurrentProgram(), warm);
+        processor->setCurrentProgram(warmIndex);
+        ASSERT_EQ(processor->getCurrentProgram(), warmIndex);
     }
 }
 } // namespace

@@ -213,7 +213,9 @@ TEST_F(ClassicSliderTest, SmallRotaryKnobsDropDiscsThenArcsAndKeepTheDot)
         keepForInspection(image, "rotary_size_" + juce::String(size));
 
         if (size <= 16)
+        {
             EXPECT_EQ(countPixels(image, ring, {}, 40), 0) << "ring disc has no size";
+        }
         EXPECT_EQ(countPixels(image, trackBackground, {}, 40) > 0, size > 5)
             << "arcs only while the radius is positive";
 
@@ -222,8 +224,10 @@ TEST_F(ClassicSliderTest, SmallRotaryKnobsDropDiscsThenArcsAndKeepTheDot)
 
         // Without discs and arcs the dot is all there is: no remains of empty outlines.
         if (size <= 5)
+        {
             EXPECT_TRUE(juce::Rectangle<int>(13, 20, 8, 8).contains(drawnBounds(image)))
                 << drawnBounds(image).toString();
+        }
     }
 }
 
@@ -523,7 +527,9 @@ TEST_F(ClassicSliderTest, LinearSliderSurvivesEmptyAreasAndUnusablePositions)
         EXPECT_EQ(countPixels(image, primary), 0) << w << "x" << h;
         image = drawLinear(juce::Slider::TwoValueVertical, 10, 0, w, h, 10.0f, nan, nan);
         if (h <= 2)
+        {
             EXPECT_EQ(countPixels(image, primary), 0) << w << "x" << h;
+        }
     }
 
     // A thumb asked for directly with unusable bounds is skipped.

@@ -194,7 +194,9 @@ TEST_F(ClassicWidgetTest, ButtonTextColourFollowsToggleAndDisabledState)
         EXPECT_GT(countPixels(image, c.expected), 0) << c.enabled << c.toggled;
         for (auto other : {on, off, disabledText})
             if (other != c.expected)
+            {
                 EXPECT_EQ(countPixels(image, other), 0) << c.enabled << c.toggled;
+            }
 
         // Centred across the button (vertically the font's line box is centred, not the glyphs).
         const auto bounds = drawnBounds(image);
@@ -343,19 +345,19 @@ TEST_F(ClassicMenuTest, SectionHeaderEndsUpTheSizeOfAnItem)
     const juce::PopupMenu::Options options;
     for (int length = 0; length < 40; ++length)
     {
-        const auto headerText =
+        const auto title =
             juce::String::repeatedString("W", length / 2) + juce::String::repeatedString("i", length);
         int itemW = 0, itemH = 0;
-        theme.getIdealPopupMenuItemSize(headerText, false, -1, itemW, itemH);
+        theme.getIdealPopupMenuItemSize(title, false, -1, itemW, itemH);
 
         int w = 0, h = 0;
-        theme.getIdealPopupMenuSectionHeaderSizeWithOptions(headerText, -1, w, h, options);
+        theme.getIdealPopupMenuSectionHeaderSizeWithOptions(title, -1, w, h, options);
         EXPECT_EQ(w, itemW);
         EXPECT_EQ(h, itemH);
 
         // JUCE 7 measures a header as an item with standard height -1 and then adds half its height and a
         // quarter of its width; the result must come out at the item's size (one more where it cannot).
-        theme.getIdealPopupMenuItemSizeWithOptions(headerText, false, -1, w, h, options);
+        theme.getIdealPopupMenuItemSizeWithOptions(title, false, -1, w, h, options);
         w += w / 4;
         h += h / 2;
         EXPECT_TRUE(w == itemW || w == itemW + 1) << length << ": " << w << " vs " << itemW;
