@@ -1,0 +1,48 @@
+# Builds the VST3 wrapper from a patched copy of JUCE's plug-in client source: the wrapper as shipped
+# trusts the sizes in a saved state (see patches/vst3-wrapper-state-size.patch). Only the wrapper's
+# translation unit moves to the copy; every other JUCE source still comes from the package.
+#
+# The copy is made and patched at configure time, and configuring fails if the patch stops applying
+# (a JUCE update): check whether the new version still needs it before changing anything.
+
+find_program(DROVAQUEN_PATCH_EXECUTABLE patch REQUIRED)
+
+get_target_property(_dq_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+set(_dq_client "${_dq_juce_modules}/juce_audio_plugin_client")
+set(_dq_patch "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-state-size.patch")
+set(_dq_copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
+
+# The wrapper includes its neighbours by relative path, so they come along.
+file(REMOVE_RECURSE "${_dq_copy}")
+file(COPY "${_dq_client}/juce_audio_plugin_client_VST3.cpp" "${_dq_client}/VST3" "${_dq_client}/utility"
+     DESTINATION "${_dq_copy}")
+
+# The package ships the wrapper with CRLF line endings; the patch is kept as plain text.
+file(READ "${_dq_copy}/VST3/juce_VST3_Wrapper.cpp" _dq_wrapper)
+string(REPLACE "\r\n" "\n" _dq_wrapper "${_dq_wrapper}")
+file(WRITE "${_dq_copy}/VST3/juce_VST3_Wrapper.cpp" "${_dq_wrapper}")
+
+execute_process(
+    COMMAND "${DROVAQUEN_PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch
+            -d "${_dq_copy}" -i "${_dq_patch}"
+    RESULT_VARIABLE _dq_patch_result
+    OUTPUT_VARIABLE _dq_patch_output
+    ERROR_VARIABLE _dq_patch_output)
+if(NOT _dq_patch_result EQUAL 0)
+    message(FATAL_ERROR "${_dq_patch} no longer applies to ${_dq_client}/VST3/juce_VST3_Wrapper.cpp:\n"
+                        "${_dq_patch_output}")
+endif()
+
+set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+    "${_dq_patch}" "${_dq_client}/VST3/juce_VST3_Wrapper.cpp")
+
+# JUCE lists the wrapper's source on its VST3 client interface library; point that entry at the copy.
+get_target_property(_dq_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+list(FIND _dq_sources "${_dq_client}/juce_audio_plugin_client_VST3.cpp" _dq_index)
+if(_dq_index EQUAL -1)
+    message(FATAL_ERROR "juce_audio_plugin_client_VST3 no longer lists juce_audio_plugin_client_VST3.cpp "
+                        "(sources: ${_dq_sources})")
+endif()
+list(REMOVE_AT _dq_sources ${_dq_index})
+list(INSERT _dq_sources ${_dq_index} "${_dq_copy}/juce_audio_plugin_client_VST3.cpp")
+set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${_dq_sources}")

@@ -1,0 +1,133 @@
+// Raw VST3 checks on the built bundle: programs, with and without factory presets.
+
+#include "Vst3TestHost.h"
+
+using namespace vst3host;
+
+//==============================================================================
+// Programs
+
+TEST_F(Vst3Instance, WithoutPresetsThereIsOneProgramAndNoProgramParameter)
+{
+    EXPECT_EQ(plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange), noParameter);
+    auto units = plugin.controller.query<vst::IUnitInfo>();
+    ASSERT_TRUE(units);
+    const auto lists = units->getProgramListCount();
+    ASSERT_LE(lists, 1);
+    if (lists == 1)
+    {
+        vst::ProgramListInfo list{};
+        ASSERT_EQ(units->getProgramListInfo(0, list), kResultTrue);
+        EXPECT_EQ(list.programCount, 1);
+        vst::String128 name{};
+        EXPECT_EQ(units->getProgramName(list.id, 0, name), kResultTrue);
+    }
+}
+
+TEST_F(Vst3WithPresets, ProgramListMatchesTheProgramParameter)
+{
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    ASSERT_NE(programId, noParameter);
+    EXPECT_EQ(plugin.controller->getParameterCount(), 9);
+
+    vst::ParameterInfo programInfo{};
+    for (const auto& info : plugin.parameterInfos())
+        if (info.id == programId)
+            programInfo = info;
+    EXPECT_EQ(programInfo.stepCount, 2);
+    EXPECT_EQ(programInfo.flags & vst::ParameterInfo::kIsBypass, 0);
+    EXPECT_EQ(programInfo.unitId, vst::kRootUnitId);
+
+    const std::vector<juce::String> names = {"Initial Patch", "Alpha", "Beta"};
+    for (auto unitSource :
+         {plugin.controller.query<vst::IUnitInfo>(), plugin.component.query<vst::IUnitInfo>()})
+    {
+        ASSERT_TRUE(unitSource);
+        ASSERT_EQ(unitSource->getProgramListCount(), 1);
+        vst::ProgramListInfo list{};
+        ASSERT_EQ(unitSource->getProgramListInfo(0, list), kResultTrue);
+        EXPECT_EQ(list.id, (vst::ProgramListID)programId);
+        EXPECT_EQ(list.programCount, programInfo.stepCount + 1);
+
+        vst::UnitInfo root{};
+        ASSERT_EQ(unitSource->getUnitInfo(0, root), kResultTrue);
+        EXPECT_EQ(root.programListId, list.id);
+
+        for (int32 i = 0; i < list.programCount; ++i)
+        {
+            vst::String128 name{};
+            ASSERT_EQ(unitSource->getProgramName(list.id, i, name), kResultTrue);
+            EXPECT_EQ(fromVst(name), names[(size_t)i]);
+            EXPECT_EQ(plugin.valueText(programId, plugin.controller->plainParamToNormalized(programId, i)),
+                      names[(size_t)i]);
+        }
+        vst::String128 name{};
+        EXPECT_NE(unitSource->getProgramName(list.id, list.programCount, name), kResultTrue);
+        EXPECT_NE(unitSource->getProgramName(list.id, -1, name), kResultTrue);
+        EXPECT_NE(unitSource->getProgramName(list.id + 1, 0, name), kResultTrue);
+    }
+
+    const auto beta = toVst("Beta");
+    vst::ParamValue value = -1.0;
+    ASSERT_EQ(
+        plugin.controller->getParamValueByString(programId, const_cast<vst::TChar*>(beta.c_str()), value),
+        kResultOk);
+    EXPECT_NEAR(value, 1.0, 1e-9);
+}
+
+TEST_F(Vst3WithPresets, ProgramChangeLoadsThePresetAndTheStateRemembersIt)
+{
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    ASSERT_NE(programId, noParameter);
+    ASSERT_EQ(plugin.controller->setParamNormalized(programId,
+                                                    plugin.controller->plainParamToNormalized(programId, 2)),
+              kResultOk);
+
+    const auto saved = plugin.componentState();
+    const auto values = stateParameterValues(saved);
+    EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4);
+    EXPECT_NEAR(values.at("out_gain"), FactoryPresets::beta.outGain, 1e-4);
+    EXPECT_TRUE(
+        juce::parseXML(stateXmlText(saved))->getStringAttribute("preset_path").endsWith("/Beta.kpre"));
+
+    // The host hears of the new values through the next process call's output changes (the
+    // controller's own copies follow once the host passes them on).
+    plugin.activate({48000.0, 64});
+    std::vector<float> left(64), right(64);
+    float* channels[] = {left.data(), right.data()};
+    ParameterChanges reported;
+    ASSERT_EQ(plugin.processRaw(64, channels, 2, channels, 2, nullptr, &reported), kResultOk);
+    for (auto [title, plain] : {std::pair{"Threshold", FactoryPresets::beta.threshold},
+                                std::pair{"Out Gain", FactoryPresets::beta.outGain}})
+    {
+        const auto value = reported.lastValueOf(plugin.idOf(title));
+        ASSERT_TRUE(value.has_value()) << title;
+        EXPECT_NEAR(*value, normalized(title, plain), 1e-6) << title;
+    }
+    plugin.deactivate();
+
+    // A fresh instance restored from the state shows the same program as current.
+    PluginInstance restored;
+    ASSERT_EQ(restored.restoreState(saved), kResultTrue);
+    EXPECT_NEAR(restored.controller->getParamNormalized(programId),
+                restored.controller->plainParamToNormalized(programId, 2), 1e-9);
+    EXPECT_NEAR(stateParameterValues(restored.componentState()).at("threshold"),
+                FactoryPresets::beta.threshold, 1e-4);
+}
+
+TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
+{
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    ASSERT_NE(programId, noParameter);
+    const auto initial = stateParameterValues(plugin.componentState());
+
+    plugin.controller->setParamNormalized(programId, -1.0);
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), initial)
+        << "below the first program: nothing loads";
+    plugin.controller->setParamNormalized(programId, std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), initial) << "NaN: nothing loads";
+
+    plugin.controller->setParamNormalized(programId, 2.0);
+    const auto values = stateParameterValues(plugin.componentState());
+    EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4) << "above the last: the last";
+}

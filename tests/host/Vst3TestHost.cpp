@@ -1,0 +1,181 @@
+// Definitions for the VST3 host scaffolding declared in Vst3TestHost.h.
+
+#include "Vst3TestHost.h"
+
+namespace vst3host
+{
+void require(bool condition, const std::string& what)
+{
+    if (!condition)
+        throw std::runtime_error("host step failed: " + what);
+}
+
+juce::String fromVst(const vst::TChar* text)
+{
+    return juce::String(
+        juce::CharPointer_UTF16(reinterpret_cast<const juce::CharPointer_UTF16::CharType*>(text)));
+}
+
+std::u16string toVst(const juce::String& text)
+{
+    std::u16string result;
+    for (auto p = text.toUTF16(); !p.isEmpty(); ++p)
+        result.push_back((char16_t)*p.getAddress());
+    return result;
+}
+
+juce::uint32 readLittleEndian32(const char* bytes)
+{
+    juce::uint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | (juce::uint8)bytes[i];
+    return value;
+}
+
+juce::String stateXmlText(const std::vector<char>& componentState)
+{
+    require(componentState.size() > 8, "state block header");
+    require(readLittleEndian32(componentState.data()) == stateMagic, "state block magic");
+    const auto length = readLittleEndian32(componentState.data() + 4);
+    require(8 + (size_t)length <= componentState.size(), "state block length");
+    return juce::String::fromUTF8(componentState.data() + 8, (int)length);
+}
+
+std::vector<char> encodeStateBlock(const std::string& text)
+{
+    const auto length = (juce::uint32)text.size();
+    std::vector<char> block(8);
+    for (int i = 0; i < 4; ++i)
+    {
+        block[(size_t)i] = (char)((stateMagic >> (8 * i)) & 0xff);
+        block[(size_t)(4 + i)] = (char)((length >> (8 * i)) & 0xff);
+    }
+    block.insert(block.end(), text.begin(), text.end());
+    block.push_back(0);
+    return block;
+}
+
+std::vector<char> encodeStateBlock(const juce::String& xmlText)
+{
+    return encodeStateBlock(xmlText.toStdString());
+}
+
+std::map<juce::String, double> stateParameterValues(const std::vector<char>& componentState)
+{
+    auto xml = juce::parseXML(stateXmlText(componentState));
+    require(xml != nullptr, "state XML parses");
+    std::map<juce::String, double> values;
+    for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+        values[param->getStringAttribute("id")] = param->getDoubleAttribute("value");
+    return values;
+}
+
+Signal noise(int numChannels, int numSamples, unsigned seed, float amplitude)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
+    Signal signal((size_t)numChannels, std::vector<float>((size_t)numSamples));
+    for (auto& channel : signal)
+        for (auto& x : channel)
+            x = dist(rng);
+    return signal;
+}
+
+Signal sine(int numChannels, int numSamples, double rate, double frequency, float amplitude)
+{
+    Signal signal((size_t)numChannels, std::vector<float>((size_t)numSamples));
+    for (int i = 0; i < numSamples; ++i)
+        for (auto& channel : signal)
+            channel[(size_t)i] =
+                amplitude * (float)std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
+    return signal;
+}
+
+bool allFinite(const Signal& signal)
+{
+    for (const auto& channel : signal)
+        for (auto x : channel)
+            if (!std::isfinite(x))
+                return false;
+    return true;
+}
+
+float peakFrom(const Signal& signal, size_t start)
+{
+    float peak = 0.0f;
+    for (const auto& channel : signal)
+        for (size_t i = start; i < channel.size(); ++i)
+            peak = std::max(peak, std::abs(channel[i]));
+    return peak;
+}
+
+float decibelsToGain(double dB)
+{
+    return (float)std::pow(10.0, dB / 20.0);
+}
+
+std::function<void(int, int, ParameterChanges&)> atStart(std::vector<std::pair<vst::ParamID, double>> values)
+{
+    return [values](int block, int, ParameterChanges& changes)
+    {
+        if (block == 0)
+            for (const auto& [id, value] : values)
+                changes.add(id, 0, value);
+    };
+}
+
+const ExpectedParameter& expected(const juce::String& title)
+{
+    for (const auto& p : expectedParameters)
+        if (title == p.title)
+            return p;
+    throw std::runtime_error("unknown parameter " + title.toStdString());
+}
+
+double normalized(const juce::String& title, double plain)
+{
+    const auto& p = expected(title);
+    return (plain - p.minimum) / (p.maximum - p.minimum);
+}
+
+void expectStateValuesInRange(const std::vector<char>& state)
+{
+    const auto values = stateParameterValues(state);
+    for (const auto& p : expectedParameters)
+    {
+        if (*p.stateId == 0)
+            continue;
+        const auto found = values.find(p.stateId);
+        ASSERT_NE(found, values.end()) << p.stateId;
+        EXPECT_TRUE(std::isfinite(found->second)) << p.stateId;
+        EXPECT_GE(found->second, p.minimum) << p.stateId;
+        EXPECT_LE(found->second, p.maximum) << p.stateId;
+    }
+}
+
+// Registered before the tests run, so that the module is unloaded once they are all done.
+PluginModule* PluginModule::registered =
+    static_cast<PluginModule*>(testing::AddGlobalTestEnvironment(new PluginModule()));
+
+void expectDelayedByTheLatency(const Signal& input, const Signal& output)
+{
+    for (size_t ch = 0; ch < input.size(); ++ch)
+        for (size_t i = 0; i < input[ch].size(); ++i)
+            ASSERT_EQ(output[ch][i], i < (size_t)reportedLatency ? 0.0f : input[ch][i - reportedLatency])
+                << "channel " << ch << " sample " << i;
+}
+
+/** Settings away from every default, in plain units, with the values they leave in the state. */
+const std::vector<std::tuple<const char*, const char*, double>> nonDefaultSettings = {
+    {"Threshold", "threshold", -7.5}, {"Shape", "shape", 0.6}, {"In Gain", "in_gain", 4.5},
+    {"Out Gain", "out_gain", -2.0},   {"Link", "link", 1.0},   {"Enable", "enable_clipper", 0.0},
+};
+
+void applyNonDefaultSettings(PluginInstance& plugin)
+{
+    for (const auto& [title, id, plain] : nonDefaultSettings)
+        require(plugin.controller->setParamNormalized(plugin.idOf(title), normalized(title, plain)) ==
+                    kResultOk,
+                "setParamNormalized");
+}
+} // namespace vst3host
