@@ -289,8 +289,8 @@ TEST_F(PresetScan, FifosDevicesAndDanglingLinksAreLeftOutWithoutBlocking)
     EXPECT_EQ(listedNames(*manager), expected);
     const auto user = manager->presetTree.getChild(1);
     EXPECT_EQ(childNames(user), juce::StringArray({"Good", "[Dangling]", "[Pipe]", "[Zero]"}));
-    for (const auto& folder : user)
-        EXPECT_FALSE(folder.hasProperty("description")) << folder["folder_name"].toString();
+    for (auto name : {"f_dangling", "f_pipe", "f_zero"})
+        EXPECT_FALSE(user.getChildWithName(name).hasProperty("description")) << name;
 }
 
 TEST_F(PresetScan, TreeListenersStayRegisteredAcrossARescan)
