@@ -35,8 +35,8 @@ juce::File createTemporaryBeside(const juce::File& target)
     {
         const auto candidate = folder.getChildFile("." + target.getFileName() + ".tmp" +
                                                    juce::String::toHexString(random.nextInt64()));
-        const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              0644);
+        const int fd =
+            ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0)
         {
             ::close(fd);
@@ -92,7 +92,8 @@ bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock&
                 return false;
             buffer.setSize(maxBytes + 1);
         }
-        const auto got = ::read(in.fd, static_cast<char*>(buffer.getData()) + total, buffer.getSize() - total);
+        const auto got =
+            ::read(in.fd, static_cast<char*>(buffer.getData()) + total, buffer.getSize() - total);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -124,8 +125,8 @@ bool replaceFileContent(const juce::File& target, const void* data, size_t size)
     }
 
     // Makes the rename itself durable; the new content is in place either way.
-    const ScopedDescriptor folder(
-        ::open(target.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const ScopedDescriptor folder(::open(target.getParentDirectory().getFullPathName().toRawUTF8(),
+                                         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd >= 0)
         ::fsync(folder.fd);
     return true;
