@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FileAccess.h"
+
 #include <juce_core/juce_core.h>
 #include <algorithm>
 #include <cstring>
@@ -366,14 +368,11 @@ inline std::unique_ptr<juce::XmlElement> parse(const void* data, size_t size)
 }
 
 /** The document in a file, read as parse() reads bytes; nullptr also for a missing, unreadable or
-    oversized file. */
+    oversized file, and for anything but a regular file (a FIFO or device would block or never end). */
 inline std::unique_ptr<juce::XmlElement> parse(const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > (juce::int64)XmlLimits::maxTextBytes)
-        return nullptr;
-
     juce::MemoryBlock content;
-    if (!file.loadFileAsData(content))
+    if (!readRegularFile(file, XmlLimits::maxTextBytes, content))
         return nullptr;
     return parse(content.getData(), content.getSize());
 }

@@ -4,6 +4,7 @@
 
 #include "StateSanitiser.h"
 #include "components/Toast.h"
+#include "core/FileAccess.h"
 #include "core/ProductInfo.h"
 
 #include <map>
@@ -12,13 +13,13 @@ namespace kestrune
 {
 namespace
 {
-// A folder's "_description.txt": UTF-8 text of sane size, else none (JUCE's UTF-8 decoding reads past
-// the end of malformed text).
+// A folder's "_description.txt": a regular file of UTF-8 text of sane size, else none (JUCE's UTF-8
+// decoding reads past the end of malformed text).
 juce::var readFolderDescription(const juce::File& file)
 {
-    constexpr juce::int64 maxDescriptionBytes = 64 * 1024;
+    constexpr size_t maxDescriptionBytes = 64 * 1024;
     juce::MemoryBlock content;
-    if (!file.existsAsFile() || file.getSize() > maxDescriptionBytes || !file.loadFileAsData(content))
+    if (!readRegularFile(file, maxDescriptionBytes, content))
         return {};
 
     const auto* bytes = static_cast<const juce::uint8*>(content.getData());
@@ -338,8 +339,10 @@ void PresetManager::savePreset(PresetSaveRequest request)
     if (target.exists() && !(confirmOverwrite != nullptr && confirmOverwrite()))
         return;
 
-    // UTF-8 without byte-order mark, CRLF line ends, through a temporary file beside the target.
-    if (!target.replaceWithText(text, false, false, "\r\n"))
+    // UTF-8 without byte-order mark, CRLF line ends; the old file stays whole unless all was written.
+    juce::MemoryOutputStream bytes;
+    if (!bytes.writeText(text, false, false, "\r\n") ||
+        !replaceFileContent(target, bytes.getData(), bytes.getDataSize()))
     {
         showError("Couldn't save preset!");
         return;

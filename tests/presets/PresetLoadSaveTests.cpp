@@ -1,7 +1,9 @@
 #include "PresetTestSupport.h"
 
 #include <cmath>
+#include <csignal>
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace presettest;
@@ -448,6 +450,96 @@ TEST_F(PresetLoadSave, AFailedWriteReportsAndStoresNothing)
     }
     EXPECT_TRUE(listener.saved.empty());
     EXPECT_EQ(storedAuthor(), "<none>");
+}
+
+TEST_F(PresetLoadSave, AWriteCutShortKeepsTheOldPresetAndReportsOnlyTheFailure)
+{
+    userFolder().createDirectory();
+    makeProcessor();
+    set("threshold", -2.0f);
+    manager().savePreset({"Same", "A", "", ""});
+    const auto file = userFolder().getChildFile("Same.kpre");
+    const auto oldBytes = fileBytes(file);
+    ASSERT_FALSE(oldBytes.empty());
+    set("threshold", -8.0f);
+    overwriteAnswer = true;
+
+    // A full disk, as a file size limit: no byte fits, or only part of the file.
+    for (const auto limit : {rlim_t(0), rlim_t(oldBytes.size() / 2)})
+    {
+        SCOPED_TRACE(limit);
+        const int result = resultInChildProcess(
+            [&]
+            {
+                std::signal(SIGXFSZ, SIG_IGN);
+                const rlimit fileSize{limit, limit};
+                if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                    return 100;
+                processor->toastManager.toasts.clear();
+                manager().savePreset({"Same", "B", "", ""});
+
+                int failures = 0;
+                if (toasts() != juce::StringArray("ERROR: Couldn't save preset!"))
+                    failures |= 1;
+                if (manager().currentPreset.name != "Same" || manager().currentPreset.author != "A")
+                    failures |= 2;
+                if (listener.saved.size() != 1)
+                    failures |= 4;
+                if (storedAuthor() != "A")
+                    failures |= 8;
+                return failures;
+            });
+
+        EXPECT_EQ(result, 0) << "bits: 1 toasts, 2 current preset changed, 4 listeners told, 8 author stored";
+        EXPECT_EQ(fileBytes(file), oldBytes);
+        const auto left = userFolder().findChildFiles(juce::File::findFilesAndDirectories, false, "*");
+        EXPECT_EQ(left, juce::Array<juce::File>(file)) << "the temporary file must be gone";
+    }
+
+    // Without a limit the same save goes through.
+    manager().savePreset({"Same", "B", "", ""});
+    EXPECT_NE(fileBytes(file).find("value=\"-8.0\""), std::string::npos);
+    EXPECT_EQ(manager().currentPreset.author, "B");
+}
+
+TEST_F(PresetLoadSave, APresetReplacedByAFifoOrDeviceFailsToLoadCleanly)
+{
+    for (auto name : {"Pipe", "Zero", "Gone"})
+        writePreset(userFolder().getChildFile(name + juce::String(".kpre")), "", loudParameters);
+    makeProcessor();
+    ASSERT_EQ(listedNames(manager()), juce::StringArray({"Gone", "Pipe", "Zero"}));
+
+    const auto pipe = userFolder().getChildFile("Pipe.kpre");
+    const auto zero = userFolder().getChildFile("Zero.kpre");
+    const auto gone = userFolder().getChildFile("Gone.kpre");
+    for (const auto& file : {pipe, zero, gone})
+        ASSERT_TRUE(file.deleteFile());
+    ASSERT_EQ(mkfifo(pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ(symlink("missing.kpre", gone.getFullPathName().toRawUTF8()), 0);
+
+    // First where a hang only costs a child process.
+    const int result = resultInChildProcess(
+        [&]
+        {
+            for (int index = 0; index < 3; ++index)
+                if (manager().loadPreset(index))
+                    return 1;
+            return 0;
+        });
+    ASSERT_EQ(result, 0) << "142: loading hung";
+
+    const auto before = manager().currentPreset.name;
+    for (int index = 0; index < 3; ++index)
+    {
+        SCOPED_TRACE(index);
+        processor->toastManager.toasts.clear();
+        EXPECT_FALSE(manager().loadPreset(index));
+        EXPECT_EQ(toasts(), juce::StringArray("ERROR: Unable to load preset"));
+    }
+    EXPECT_EQ(manager().currentPreset.name, before);
+    EXPECT_NE(value("threshold"), -6.0f);
+    EXPECT_TRUE(listener.loaded.empty());
 }
 
 namespace

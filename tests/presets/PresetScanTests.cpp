@@ -1,5 +1,6 @@
 #include "PresetTestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace presettest;
@@ -260,6 +261,36 @@ TEST_F(PresetScan, SymbolicLinkCyclesDoNotMakeTheScanLoop)
     const auto manager = scan();
 
     EXPECT_EQ(listedNames(*manager), juce::StringArray({"top", "inner"}));
+}
+
+TEST_F(PresetScan, FifosDevicesAndDanglingLinksAreLeftOutWithoutBlocking)
+{
+    // Each kind once as a preset file and once as a folder's description, beside readable presets.
+    writePreset(userFolder().getChildFile("Good.kpre"));
+    writePreset(userFolder().getChildFile("Pipe/p.kpre"));
+    writePreset(userFolder().getChildFile("Zero/z.kpre"));
+    writePreset(userFolder().getChildFile("Dangling/d.kpre"));
+    const auto path = [](const juce::String& relative)
+    { return userFolder().getChildFile(relative).getFullPathName().toStdString(); };
+    ASSERT_EQ(mkfifo(path("Pipe.kpre").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo(path("Pipe/_description.txt").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("Zero.kpre").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("Zero/_description.txt").c_str()), 0);
+    ASSERT_EQ(symlink("missing.kpre", path("Dangling.kpre").c_str()), 0);
+    ASSERT_EQ(symlink("missing.txt", path("Dangling/_description.txt").c_str()), 0);
+    const juce::StringArray expected{"Good", "d", "p", "z"};
+
+    // First where a hang only costs a child process.
+    const int result = resultInChildProcess([&] { return listedNames(*scan()) == expected ? 0 : 1; });
+    ASSERT_EQ(result, 0) << "142: the scan hung; 139: it read without end; 1: other names listed";
+
+    const auto manager = scan();
+
+    EXPECT_EQ(listedNames(*manager), expected);
+    const auto user = manager->presetTree.getChild(1);
+    EXPECT_EQ(childNames(user), juce::StringArray({"Good", "[Dangling]", "[Pipe]", "[Zero]"}));
+    for (auto name : {"f_dangling", "f_pipe", "f_zero"})
+        EXPECT_FALSE(user.getChildWithName(name).hasProperty("description")) << name;
 }
 
 TEST_F(PresetScan, TreeListenersStayRegisteredAcrossARescan)
