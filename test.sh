@@ -7,7 +7,8 @@ source scripts/common.sh
 
 install_missing_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DDROVAQUEN_BUILD_TESTS=ON -DDROVAQUEN_BUILD_BENCHMARKS=ON
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DDROVAQUEN_BUILD_TESTS=ON -DDROVAQUEN_BUILD_BENCHMARKS=ON \
+    -DDROVAQUEN_WARNINGS_AS_ERRORS=ON
 cmake --build build/test -j"$(build_jobs)"
 
 # A private X display for the tests that open real windows.

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Vst3Ceiling,
                                          CeilingCase{"HalfwayBoth", -6.0, -6.0, false, -12.0},
                                          CeilingCase{"GainAboveZeroStopsAtZero", 0.0, 18.0, false, 0.0},
                                          CeilingCase{"LinkIgnoresOutGain", -18.0, 18.0, true, 0.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Vst3Instance, HostileAutomationKeepsTheProcessorFinite)
 {
@@ -150,7 +150,7 @@ TEST_P(Vst3Bypass, BypassedOutputIsTheInputDelayedByTheLatency)
 INSTANTIATE_TEST_SUITE_P(Table, Vst3Bypass,
                          testing::Values(BypassCase{"WrapperBypass", "Bypass", 1.0},
                                          BypassCase{"PluginEnableOff", "Enabled", 0.0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 //==============================================================================
 // Controller: parameter infos, conversions, texts
 

@@ -168,7 +168,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Vst3Arrangements,
                                          // Two channels each, but of different speaker types.
                                          ArrangementCase{"StereoToSurroundPair", arr::kStereo,
                                                          arr::kStereoSurround, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST_F(Vst3Instance, ArrangementChangesAreRefusedWhileActive)
 {
@@ -245,9 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Vst3ProcessingSetups,
                                          cases.push_back({rate, blockSize});
                                  return cases;
                              }()),
-                         [](const auto& info) {
-                             return std::to_string((int)info.param.rate) + "Hz_" +
-                                    std::to_string(info.param.blockSize);
+                         [](const auto& testInfo) {
+                             return std::to_string((int)testInfo.param.rate) + "Hz_" +
+                                    std::to_string(testInfo.param.blockSize);
                          });
 
 TEST_F(Vst3Instance, RefusesDoublePrecisionAndAcceptsOfflineMode)
@@ -439,8 +439,12 @@ TEST_F(Vst3Instance, SilenceFlagsAreHonouredOrIgnoredSafely)
                   kResultOk);
         ASSERT_TRUE(allFinite({outLeft, outRight}));
         for (int ch = 0; ch < 2; ++ch)
+        {
             if ((seen.silenceFlags & (1ull << ch)) != 0)
+            {
                 for (float x : ch == 0 ? outLeft : outRight)
                     ASSERT_EQ(x, 0.0f) << "flagged silent but is not";
+            }
+        }
     }
 }

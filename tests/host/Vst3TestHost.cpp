@@ -44,14 +44,13 @@ juce::String stateXmlText(const std::vector<char>& componentState)
 std::vector<char> encodeStateBlock(const std::string& text)
 {
     const auto length = (juce::uint32)text.size();
-    std::vector<char> block(8);
+    std::vector<char> block(8 + text.size() + 1, 0);
     for (int i = 0; i < 4; ++i)
     {
         block[(size_t)i] = (char)((stateMagic >> (8 * i)) & 0xff);
         block[(size_t)(4 + i)] = (char)((length >> (8 * i)) & 0xff);
     }
-    block.insert(block.end(), text.begin(), text.end());
-    block.push_back(0);
+    std::copy(text.begin(), text.end(), block.begin() + 8);
     return block;
 }
 

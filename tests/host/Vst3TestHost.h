@@ -127,14 +127,15 @@ public:
         return remaining;
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
     {
         *obj = nullptr;
-        if (FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, First::iid))
+        if (FUnknownPrivate::iidEqual(requested, FUnknown::iid) ||
+            FUnknownPrivate::iidEqual(requested, First::iid))
             *obj = static_cast<First*>(this);
         else
-            ((FUnknownPrivate::iidEqual(iid, Others::iid) ? (void)(*obj = static_cast<Others*>(this))
-                                                          : (void)0),
+            ((FUnknownPrivate::iidEqual(requested, Others::iid) ? (void)(*obj = static_cast<Others*>(this))
+                                                                : (void)0),
              ...);
 
         if (*obj == nullptr)
@@ -261,17 +262,17 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API createInstance(TUID cid, TUID iid, void** obj) override
+    tresult PLUGIN_API createInstance(TUID cid, TUID requested, void** obj) override
     {
         *obj = nullptr;
         if (FUnknownPrivate::iidEqual(cid, vst::IMessage::iid) &&
-            FUnknownPrivate::iidEqual(iid, vst::IMessage::iid))
+            FUnknownPrivate::iidEqual(requested, vst::IMessage::iid))
         {
             ++messagesCreated;
             *obj = static_cast<vst::IMessage*>(new HostMessage());
         }
         else if (FUnknownPrivate::iidEqual(cid, vst::IAttributeList::iid) &&
-                 FUnknownPrivate::iidEqual(iid, vst::IAttributeList::iid))
+                 FUnknownPrivate::iidEqual(requested, vst::IAttributeList::iid))
         {
             *obj = static_cast<vst::IAttributeList*>(new HostAttributeList());
         }
@@ -428,17 +429,17 @@ public:
         return kResultTrue;
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
     {
-        return stackQuery<vst::IParamValueQueue>(this, iid, obj);
+        return stackQuery<vst::IParamValueQueue>(this, requested, obj);
     }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 
-    template <class I> static tresult stackQuery(I* self, const TUID iid, void** obj)
+    template <class I> static tresult stackQuery(I* self, const TUID requested, void** obj)
     {
-        const bool known =
-            FUnknownPrivate::iidEqual(iid, FUnknown::iid) || FUnknownPrivate::iidEqual(iid, I::iid);
+        const bool known = FUnknownPrivate::iidEqual(requested, FUnknown::iid) ||
+                           FUnknownPrivate::iidEqual(requested, I::iid);
         *obj = known ? self : nullptr;
         return known ? kResultOk : kNoInterface;
     }
@@ -473,9 +474,9 @@ public:
         return queues.back().get();
     }
 
-    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+    tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
     {
-        return ParamValueQueue::stackQuery<vst::IParameterChanges>(this, iid, obj);
+        return ParamValueQueue::stackQuery<vst::IParameterChanges>(this, requested, obj);
     }
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
