@@ -3,7 +3,7 @@
 --           Shape 75 %, roll and meter the track, save.
 --   verify: reopen, check the plug-in and every parameter came back, roll and meter again.
 --   export: reopen, render two seconds to SESSION_DIR/export/render.wav and check its peak.
--- Prints "DAWCHECK PASS <phase>" as its last line on success, "DAWCHECK FAIL: ..." otherwise.
+-- Prints "DAWCHECK PASS <phase>" on success (Ardour may print more after it), "DAWCHECK FAIL: ..." otherwise.
 
 local phase, dir, name = arg[1], arg[2], arg[3]
 local pluginName = "Drova Quen"

@@ -6,7 +6,8 @@
 #   tools/daw-check/ardour-check.sh "<build>/DrovaQuen_artefacts/Release/VST3/Drova Quen.vst3" [--no-export]
 #
 # Builds nothing. Everything runs in a temporary HOME (removed afterwards unless KEEP_HOME=1), with Ardour's
-# "None (Dummy)" audio backend. Exits non-zero on any failure; the last lines say which step failed.
+# "None (Dummy)" audio backend. The logs are kept in a folder of their own (DAWCHECK_LOGS, else a new one
+# under /tmp), named at the end. Exits non-zero on any failure; the last lines say which step failed.
 # --no-export skips the offline render. A crash in any step fails the check (exit status 128+signal is printed).
 set -u
 
@@ -35,7 +36,7 @@ done
 export HOME
 HOME="$(mktemp -d -t daw-check.XXXXXX)"
 [[ "${KEEP_HOME:-0}" == 1 ]] || trap 'rm -rf "$HOME"' EXIT
-logs="$HOME/logs"
+logs="${DAWCHECK_LOGS:-$(mktemp -d -t daw-check-logs.XXXXXX)}"
 sessionDir="$HOME/sessions/dq-check"
 mkdir -p "$HOME/.vst3" "$logs" "$HOME/sessions"
 cp -r "$bundle" "$HOME/.vst3/"
@@ -74,7 +75,8 @@ runPhase() {
     showNotable "$log"
     if [[ $rc != 0 ]]; then
         bad "$phase: ardour7-lua exited with $rc$( ((rc > 128)) && echo " (signal $((rc - 128)))")"
-    elif ! tail -n 3 "$log" | grep -q "DAWCHECK PASS $phase"; then
+    elif grep -aq "^DAWCHECK FAIL" "$log" || ! grep -aqx "DAWCHECK PASS $phase" "$log"; then
+        # Judged by the check's own lines: Ardour may print more after them.
         bad "$phase: the Lua check did not pass"
     fi
 }
@@ -92,8 +94,8 @@ fi
 [[ $failed == 0 && $runExport == 1 ]] && runPhase export
 
 if [[ $failed == 0 ]]; then
-    echo "PASS: Ardour scanned, ran, saved and restored the plug-in"
+    echo "PASS: Ardour scanned, ran, saved and restored the plug-in (logs in $logs)"
     exit 0
 fi
-echo "FAILED (logs in $logs${KEEP_HOME:+, kept})"
+echo "FAILED (logs in $logs)"
 exit 1
