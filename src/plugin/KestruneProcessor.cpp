@@ -13,7 +13,7 @@ const juce::Identifier installationIdKey{"installation_id"};
 KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
     : juce::AudioProcessor(buses), valueTreeState(*this, nullptr),
       presetManager(this, &valueTreeState, &toastManager, &stateLoadCallback),
-      settingsFile(juce::File(settingsFilePath()), settingsOptions()), sharedLogger(acquireSharedLogger()),
+      settingsFile(juce::File(settingsFilePath())), sharedLogger(acquireSharedLogger()),
       updateChecker(installationId())
 {
     updateChecker.startThread(juce::Thread::Priority::normal);
@@ -23,18 +23,6 @@ KestruneProcessor::~KestruneProcessor()
 {
     for (const auto& id : listenedParameterIds)
         valueTreeState.removeParameterListener(id, this);
-}
-
-juce::PropertiesFile::Options KestruneProcessor::settingsOptions()
-{
-    juce::PropertiesFile::Options options;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.millisecondsBeforeSaving = 3000;
-    options.ignoreCaseOfKeyNames = false;
-    options.doNotSave = false;
-    options.commonToAllUsers = false;
-    options.processLock = nullptr;
-    return options;
 }
 
 juce::String KestruneProcessor::installationId()

@@ -3,6 +3,7 @@
 #include "components/Toast.h"
 #include "presets/PresetManager.h"
 #include "services/KestruneLogger.h"
+#include "services/SettingsFile.h"
 #include "services/UpdateChecker.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -75,7 +76,7 @@ public:
     vexa::ToastManager toastManager;
     PresetManager presetManager;
     juce::CriticalSection stateLock;
-    juce::PropertiesFile settingsFile;
+    SettingsFile settingsFile;
     std::function<void(juce::ValueTree)> stateLoadCallback;
     juce::uint32 lastStateRestoreTime = 0;
     std::shared_ptr<SharedLogger> sharedLogger;
@@ -94,7 +95,6 @@ protected:
 
 private:
     static std::shared_ptr<SharedLogger> acquireSharedLogger();
-    static juce::PropertiesFile::Options settingsOptions();
     juce::String installationId();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(KestruneProcessor)

@@ -3,22 +3,19 @@
 #include "components/Toast.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
+#include "support/ChildProcess.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Fixtures shared by the preset tests: preset folders below the temporary HOME, preset files
 // written by hand, and short ways to read names, toasts and parameters.
 namespace presettest
 {
+using testsupport::resultInChildProcess;
+
 inline juce::File presetsFolder()
 {
     return testsupport::productFolder().getChildFile("Presets");
@@ -82,38 +79,6 @@ inline void setParameterValue(BrinzelAudioProcessor& processor, const juce::Stri
 {
     auto* parameter = processor.valueTreeState.getParameter(id);
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
-/** Runs `body` in a forked child and gives its result (0 for all well), or 128 plus the signal that
-    ended it: SIGALRM (142) when it ran past `timeoutSeconds`, a hang. Its address space is capped, so
-    a read that never ends fails there instead of taking the machine's memory. */
-inline int resultInChildProcess(const std::function<int()>& body, unsigned timeoutSeconds = 30)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-    {
-        alarm(timeoutSeconds);
-        const rlimit memory{rlim_t(8) << 30, rlim_t(8) << 30};
-        setrlimit(RLIMIT_AS, &memory);
-        int result = 125;
-        try
-        {
-            result = body();
-        }
-        catch (...)
-        {
-        }
-        std::_Exit(result);
-    }
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 /** Starts and ends every test with no preset folders and no settings below the temporary HOME. */

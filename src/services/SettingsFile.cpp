@@ -1,0 +1,77 @@
+#include "SettingsFile.h"
+
+#include "core/FileAccess.h"
+
+namespace kestrune
+{
+namespace
+{
+juce::PropertiesFile::Options settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = 3000;
+    options.ignoreCaseOfKeyNames = false;
+    options.commonToAllUsers = false;
+    options.processLock = nullptr;
+    // The base class never writes; SettingsFile::save does.
+    options.doNotSave = true;
+    return options;
+}
+} // namespace
+
+SettingsFile::SettingsFile(const juce::File& settingsFile)
+    : juce::PropertiesFile(settingsFile, settingsOptions())
+{
+}
+
+SettingsFile::~SettingsFile()
+{
+    saveIfNeeded();
+}
+
+bool SettingsFile::save()
+{
+    const juce::ScopedLock sl(getLock());
+
+    // With saving switched off, the base class's save only stops its autosave timer (a private base).
+    juce::PropertiesFile::save();
+
+    const auto target = getFile();
+    if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().createDirectory())
+        return false;
+
+    // The document JUCE's properties file writes and reads: one VALUE element per key, a value that
+    // parses as XML stored as a child element.
+    juce::XmlElement document("PROPERTIES");
+    const auto& values = getAllProperties();
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* element = document.createNewChildElement("VALUE");
+        element->setAttribute("name", values.getAllKeys()[i]);
+
+        if (auto child = juce::parseXML(values.getAllValues()[i]))
+            element->addChildElement(child.release());
+        else
+            element->setAttribute("val", values.getAllValues()[i]);
+    }
+
+    const auto text = document.toString();
+    if (!replaceFileContent(target, text.toRawUTF8(), text.getNumBytesAsUTF8()))
+        return false;
+
+    setNeedsToBeSaved(false);
+    return true;
+}
+
+bool SettingsFile::saveIfNeeded()
+{
+    const juce::ScopedLock sl(getLock());
+    return !needsToBeSaved() || save();
+}
+
+void SettingsFile::timerCallback()
+{
+    saveIfNeeded();
+}
+} // namespace kestrune

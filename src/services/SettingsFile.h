@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace kestrune
+{
+/** The product's settings file ("settings.settings" in the product folder): JUCE's properties file in
+    its XML form, but saved only through a checked replace. JUCE's own save ignores short writes and
+    would rename a file cut short by a full disk over the good one, losing every setting.
+
+    save() and saveIfNeeded() here hide the base class's; the base's own saving is switched off, so a
+    save through a juce::PropertiesFile reference does nothing rather than something unsafe.
+    Thread contract: the thread that owns it (the host's UI thread or the message thread). */
+class SettingsFile : public juce::PropertiesFile
+{
+public:
+    /** Reads the settings file at this path (the product's by default). */
+    explicit SettingsFile(const juce::File& settingsFile);
+    ~SettingsFile() override;
+
+    /** Writes every value; false, with the file on disk as it was, when anything fails. */
+    bool save();
+    /** Saves when a value changed since the last successful save; true when nothing needed saving. */
+    bool saveIfNeeded();
+
+private:
+    void timerCallback() override;
+
+    JUCE_DECLARE_NON_COPYABLE(SettingsFile)
+};
+} // namespace kestrune
