@@ -12,7 +12,8 @@
     A writer makes ascending changes, value = first + i * step. Before change i it notes, for every
     version the change may publish, that whoever reads that version must find a value of at least
     value_i. A reader on another thread reads the version, then the fields, and counts the reads
-    that found an older value. Versions must not wrap during the run. */
+    that found an older value; the writer waits for a read between changes, so the two overlap.
+    Versions must not wrap during the run. */
 inline void expectVersionPublishedAfterFields(int changes, float first, float step,
                                               const std::function<void(float)>& change,
                                               const std::function<int()>& readVersion,
@@ -25,6 +26,7 @@ inline void expectVersionPublishedAfterFields(int changes, float first, float st
         v.store(-INFINITY);
 
     std::atomic<bool> writerDone{false};
+    std::atomic<int> reads{0};
     int checked = 0, stale = 0, firstStaleVersion = -1;
     float firstStaleValue = 0.0f, firstStaleExpected = 0.0f;
 
@@ -36,6 +38,7 @@ inline void expectVersionPublishedAfterFields(int changes, float first, float st
                 last = writerDone.load(); // one more read after the last change
                 const int version = readVersion();
                 const float value = readValue();
+                ++reads;
                 if (version < 0 || version >= versions)
                     continue;
                 const float expected = lowestValueAt[(size_t)version].load();
@@ -52,6 +55,8 @@ inline void expectVersionPublishedAfterFields(int changes, float first, float st
     for (int i = 0; i < changes; ++i)
     {
         const float value = first + (float)i * step;
+        for (const int seen = reads.load(); reads.load() == seen;)
+            std::this_thread::yield();
         const int before = readVersion();
         for (int k = 1; k <= maxVersionsPerChange && before + k < versions; ++k)
             lowestValueAt[(size_t)(before + k)].store(value);
