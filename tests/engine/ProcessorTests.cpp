@@ -374,7 +374,9 @@ TEST_F(ProcessorFixture, ClipperVersionIsPublishedAfterTheThreshold)
     auto& clipper = processor.softClipper;
     expectVersionPublishedAfterFields(
         400, -18.0f, 0.04f, [&](float t) { set("threshold", t); }, [&] { return clipper.getVersion(); },
-        [&] { return std::min({clipper.getThresholdDb(), clipper.getKneeLowDb(), clipper.getKneeHighDb()}); });
+        [&] {
+            return std::min({clipper.getThresholdDb(), clipper.getKneeLowDb(), clipper.getKneeHighDb()});
+        });
 }
 
 TEST_F(ProcessorFixture, ParameterChangesClearTheMeterMaxima)
@@ -544,7 +546,8 @@ public:
 
     void changeGainFromAnotherThread(float value)
     {
-        std::thread([this, value] { valueTreeState.getParameter("gain")->setValueNotifyingHost(value); }).join();
+        std::thread([this, value] { valueTreeState.getParameter("gain")->setValueNotifyingHost(value); })
+            .join();
     }
 
 private:
@@ -576,7 +579,8 @@ TEST(ProcessorTeardown, NoParameterNotificationReachesADestroyedMember)
             TeardownProcessor processor(record, removeInDestructor);
             processor.changeGainFromAnotherThread(0.5f);
         }
-        SCOPED_TRACE(removeInDestructor ? "removed by the derived destructor" : "removed by the base destructor");
+        SCOPED_TRACE(removeInDestructor ? "removed by the derived destructor"
+                                        : "removed by the base destructor");
         EXPECT_EQ(record.callsBefore.load(), 1);
         EXPECT_EQ(record.callsAfterMemberGone.load(), removeInDestructor ? 0 : 1);
     }

@@ -241,7 +241,10 @@ TEST(Realtime, TheCounterSeesEveryWayToAllocate)
         {"AudioBuffer", [] { keep(juce::AudioBuffer<float>(2, 64).getReadPointer(0)); }},
         {"HeapBlock", [] { keep(juce::HeapBlock<float>(64).get()); }},
         {"MemoryBlock", [] { keep(juce::MemoryBlock(100).getData()); }},
-        {"Array", [] { keep(juce::Array<int>({1, 2, 3}).data()); }},
+        {"Array",
+         [] {
+             keep(juce::Array<int>({1, 2, 3}).data());
+         }},
         {"String", [] { keep(juce::String("long enough that it cannot be a literal").toRawUTF8()); }},
     };
 

@@ -97,8 +97,15 @@ TEST(SoftClipper, SilenceAndTinySignalsPassUnchanged)
 
 TEST(SoftClipper, BlockProcessingMatchesThePerSampleLaw)
 {
-    for (const auto& [t, w] : {std::pair{0.0f, 0.0f}, {-6.0f, 0.0f}, {-18.0f, 9.0f}, {-9.0f, 2.5f}, {0.0f, 9.0f},
-                               {-6.0f, 1e-6f}, {-6.0f, 1e-20f}, {0.0f, 1e-20f}, {-12.0f, 1e-40f}})
+    for (const auto& [t, w] : {std::pair{0.0f, 0.0f},
+                               {-6.0f, 0.0f},
+                               {-18.0f, 9.0f},
+                               {-9.0f, 2.5f},
+                               {0.0f, 9.0f},
+                               {-6.0f, 1e-6f},
+                               {-6.0f, 1e-20f},
+                               {0.0f, 1e-20f},
+                               {-12.0f, 1e-40f}})
     {
         vexa::SoftClipper clipper;
         clipper.setParameter(0, t);
@@ -189,12 +196,14 @@ TEST(Saturator, VersionIsPublishedAfterTheCurveItStandsFor)
         vexa::SoftClipper soft;
         expectVersionPublishedAfterFields(
             900, -60.0f, 0.05f, [&](float t) { soft.setParameter(0, t); }, [&] { return soft.getVersion(); },
-            [&] { return std::min({soft.getThresholdDb(), soft.getKneeLowDb(), soft.getKneeHighDb()}); });
+            [&] {
+                return std::min({soft.getThresholdDb(), soft.getKneeLowDb(), soft.getKneeHighDb()});
+            });
 
         vexa::HardClipper hard;
         expectVersionPublishedAfterFields(
-            900, -60.0f, 0.05f, [&](float dB) { hard.setParameter(0, dB); }, [&] { return hard.getVersion(); },
-            [&] { return (float)toDb(hard.getCeiling()); });
+            900, -60.0f, 0.05f, [&](float dB) { hard.setParameter(0, dB); },
+            [&] { return hard.getVersion(); }, [&] { return (float)toDb(hard.getCeiling()); });
     }
 }
 
