@@ -71,8 +71,9 @@ void Saturator::process(const juce::dsp::ProcessContextReplacing<float>& context
 
 void Saturator::bumpVersion()
 {
+    // Release: whoever reads the new version also reads every field stored before it.
     const int v = version.load(std::memory_order_relaxed);
-    version.store(v == 1000 ? 0 : v + 1, std::memory_order_relaxed);
+    version.store(v == 1000 ? 0 : v + 1, std::memory_order_release);
 }
 
 //==============================================================================
@@ -84,6 +85,7 @@ void SoftClipper::setParameter(int index, float value)
         softnessDb.store(value, std::memory_order_relaxed);
 
     updateParameters();
+    bumpVersion();
 }
 
 void SoftClipper::updateParameters()
@@ -142,7 +144,7 @@ namespace
 // level is held at T, so those samples are selected exactly; all branches are computed and masked.
 struct KneeConstants
 {
-    __m128 low, lowGain, highGain, ceiling, mutingGain, inverseKneeWidth;
+    __m128 low, kneeWidth, lowGain, highGain, ceiling, mutingGain, inverseKneeWidth;
 };
 
 inline __m128 select(__m128 mask, __m128 ifTrue, __m128 ifFalse)
@@ -201,7 +203,9 @@ inline __m128 softKnee(__m128 x, const KneeConstants& k)
         return outside;
 
     const __m128 c = _mm_max_ps(_mm_mul_ps(log2Approx(a), _mm_set1_ps(dBPerOctave)), _mm_set1_ps(-100.0f));
-    const __m128 over = _mm_sub_ps(c, k.low);
+    // Within the knee the level lies between its bounds; the logarithm's error may put it a little
+    // outside, which a narrow knee would magnify by 1 / (4 W).
+    const __m128 over = _mm_min_ps(_mm_max_ps(_mm_sub_ps(c, k.low), _mm_setzero_ps()), k.kneeWidth);
     const __m128 kneeGainDb =
         _mm_mul_ps(_mm_sub_ps(_mm_setzero_ps(), _mm_mul_ps(over, over)), k.inverseKneeWidth);
     const __m128 inKnee = _mm_mul_ps(x, exp2Approx(_mm_mul_ps(kneeGainDb, _mm_set1_ps(octavesPerDb))));
@@ -225,12 +229,15 @@ void SoftClipper::processBlock(const juce::dsp::ProcessContextReplacing<float>& 
         return;
     }
 
+    // A knee so narrow that 1 / (4 W) overflows changes no gain a float can show: treat it as hard.
+    const float inverseKneeWidth = w > 0.0f ? 1.0f / (4.0f * w) : 0.0f;
     const KneeConstants k{_mm_set1_ps(low),
+                          _mm_set1_ps(2.0f * w),
                           _mm_set1_ps(lowGain),
                           _mm_set1_ps(highGain),
                           _mm_set1_ps(thresholdGain.load(std::memory_order_relaxed)),
                           _mm_set1_ps((float)std::pow(10.0, ((double)t + 100.0) / 20.0)),
-                          _mm_set1_ps(w > 0.0f ? 1.0f / (4.0f * w) : 0.0f)};
+                          _mm_set1_ps(std::isfinite(inverseKneeWidth) ? inverseKneeWidth : 0.0f)};
 
     auto& block = context.getOutputBlock();
     const size_t numSamples = block.getNumSamples();
@@ -256,6 +263,7 @@ void HardClipper::setParameter(int index, float value)
 {
     if (index == 0)
         ceiling.store(decibelsToGain(value), std::memory_order_relaxed);
+    bumpVersion();
 }
 
 float HardClipper::processSample(float x) const

@@ -16,7 +16,9 @@ public:
 
     Thread contract: the audio thread runs process(); the owner writes parameters under its own lock;
     a graph on the message thread calls processSample() and reads level/version at any time. Every
-    shared field is a relaxed atomic, so those unlocked accesses are well-defined. */
+    shared field is an atomic, so those unlocked accesses are well-defined. A change stores its fields
+    first and then bumps the version (release); a reader reads the version first (acquire), so the
+    fields it reads next are at least as new as that version. */
 class Saturator : public AudioEffect
 {
 public:
@@ -29,11 +31,11 @@ public:
     virtual void updateParameters() = 0;
     virtual void processBlock(const juce::dsp::ProcessContextReplacing<float>& context) = 0;
 
-    /** version = version == 1000 ? 0 : version + 1 */
+    /** version = version == 1000 ? 0 : version + 1; call it after storing what changed. */
     void bumpVersion();
 
     float getLevel() const { return level.load(std::memory_order_relaxed); }
-    int getVersion() const { return version.load(std::memory_order_relaxed); }
+    int getVersion() const { return version.load(std::memory_order_acquire); }
 
     std::atomic<int> lastDrawnVersion{0};
     std::atomic<int> version{-1};

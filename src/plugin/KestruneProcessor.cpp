@@ -21,8 +21,15 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
 
 KestruneProcessor::~KestruneProcessor()
 {
+    removeParameterListeners(); // normally done already, by the derived destructor
+}
+
+void KestruneProcessor::removeParameterListeners()
+{
+    // Each removal waits for a notification in progress on another thread to return.
     for (const auto& id : listenedParameterIds)
         valueTreeState.removeParameterListener(id, this);
+    listenedParameterIds.clear();
 }
 
 juce::String KestruneProcessor::installationId()

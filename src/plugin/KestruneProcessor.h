@@ -93,6 +93,11 @@ protected:
     void addParameterBool(juce::String id, juce::String name, juce::String offText, juce::String onText,
                           bool defaultValue, bool listen);
 
+    /** Removes the listeners the helpers above added. The derived destructor calls it first: a host
+        may change a parameter on another thread while the processor is destroyed, and the
+        notification must not reach members that are already gone. */
+    void removeParameterListeners();
+
 private:
     static std::shared_ptr<SharedLogger> acquireSharedLogger();
     juce::String installationId();

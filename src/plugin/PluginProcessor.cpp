@@ -68,7 +68,10 @@ BrinzelAudioProcessor::BrinzelAudioProcessor()
             parameterChanged(ranged->getParameterID(), ranged->convertFrom0to1(ranged->getValue()));
 }
 
-BrinzelAudioProcessor::~BrinzelAudioProcessor() = default;
+BrinzelAudioProcessor::~BrinzelAudioProcessor()
+{
+    removeParameterListeners(); // before the lock and the clippers that parameterChanged uses go
+}
 
 juce::AudioProcessorEditor* BrinzelAudioProcessor::createEditor()
 {
@@ -218,16 +221,13 @@ void BrinzelAudioProcessor::parameterChanged(const juce::String& parameterID, fl
     thresholdDb = thresholdValue->load();
     outGainDb = isOn(linkValue) ? -thresholdDb : outGainValue->load();
 
-    softClipper.bumpVersion();
+    // Each setParameter bumps the clipper's version once its fields are stored.
     softClipper.setParameter(0, thresholdDb);
 
     if (parameterID == ParameterIds::shape)
-    {
         softClipper.setParameter(
             1,
             juce::NormalisableRange<float>(0.0f, 9.0f).convertFrom0to1(juce::jlimit(0.0f, 1.0f, newValue)));
-        softClipper.bumpVersion();
-    }
 
     const float ceilingDb = thresholdDb + outGainDb;
     hardClipper.setCeiling(ceilingDb > 0.0f ? 1.0f : vexa::decibelsToGain(ceilingDb));

@@ -1,8 +1,13 @@
 #include "plugin/PluginProcessor.h"
 
+#include "VersionPublication.h"
+
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -366,6 +371,16 @@ TEST_F(ProcessorFixture, LinkMakesTheOutputGainMinusTheThreshold)
     EXPECT_NEAR(20.0 * std::log10(peakFrom(out, 4800)), 0.0, 0.1);
 }
 
+TEST_F(ProcessorFixture, ClipperVersionIsPublishedAfterTheThreshold)
+{
+    auto& clipper = processor.softClipper;
+    expectVersionPublishedAfterFields(
+        400, -18.0f, 0.04f, [&](float t) { set("threshold", t); }, [&] { return clipper.getVersion(); },
+        [&] {
+            return std::min({clipper.getThresholdDb(), clipper.getKneeLowDb(), clipper.getKneeHighDb()});
+        });
+}
+
 TEST_F(ProcessorFixture, ParameterChangesClearTheMeterMaxima)
 {
     prepare(48000.0, 256);
@@ -486,4 +501,89 @@ TEST_F(ProcessorFixture, SwitchingBypassOnAndOffIsSeamless)
 
     for (size_t i = 2000; i < output.size(); ++i)
         ASSERT_NEAR(output[i], input[i - latency], 2e-3f) << "sample " << i << ", block " << i / 256;
+}
+
+namespace
+{
+// What the notifications found, kept outside the processor so that reading it touches nothing freed.
+struct TeardownRecord
+{
+    std::atomic<bool> memberGone{false};
+    std::atomic<int> callsBefore{0}, callsAfterMemberGone{0};
+};
+
+// Shaped like the product: its constructor listens to a parameter and parameterChanged uses a member.
+// Its first member, destroyed last, changes that parameter from another thread while the rest of the
+// processor is already gone, as a host may.
+class TeardownProcessor : public kestrune::KestruneProcessor
+{
+public:
+    TeardownProcessor(TeardownRecord& r, bool removeListenersInDestructor)
+        : KestruneProcessor(BusesProperties()
+                                .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+          record(r), lateChange{*this}, used{r}, removeInDestructor(removeListenersInDestructor)
+    {
+        addParameterFloat("gain", "Gain", 0.0f, 1.0f, 0.0f, "", 2, true);
+    }
+
+    ~TeardownProcessor() override
+    {
+        if (removeInDestructor)
+            removeParameterListeners();
+    }
+
+    void prepareToPlay(double, int) override {}
+    void processAudioBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+
+    void parameterChanged(const juce::String&, float) override
+    {
+        if (record.memberGone)
+            ++record.callsAfterMemberGone;
+        else
+            ++record.callsBefore;
+    }
+
+    void changeGainFromAnotherThread(float value)
+    {
+        std::thread([this, value] { valueTreeState.getParameter("gain")->setValueNotifyingHost(value); })
+            .join();
+    }
+
+private:
+    struct LateChange
+    {
+        TeardownProcessor& owner;
+        ~LateChange() { owner.changeGainFromAnotherThread(1.0f); }
+    };
+    struct UsedMember
+    {
+        TeardownRecord& record;
+        ~UsedMember() { record.memberGone = true; }
+    };
+
+    TeardownRecord& record;
+    LateChange lateChange;
+    UsedMember used;
+    const bool removeInDestructor;
+};
+} // namespace
+
+TEST(ProcessorTeardown, NoParameterNotificationReachesADestroyedMember)
+{
+    // Leaving the removal to the base destructor is the control: there the late change arrives.
+    for (const bool removeInDestructor : {false, true})
+    {
+        TeardownRecord record;
+        {
+            TeardownProcessor processor(record, removeInDestructor);
+            processor.changeGainFromAnotherThread(0.5f);
+        }
+        SCOPED_TRACE(removeInDestructor ? "removed by the derived destructor"
+                                        : "removed by the base destructor");
+        EXPECT_EQ(record.callsBefore.load(), 1);
+        EXPECT_EQ(record.callsAfterMemberGone.load(), removeInDestructor ? 0 : 1);
+    }
 }

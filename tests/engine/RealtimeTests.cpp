@@ -1,92 +1,165 @@
-// No allocation inside the audio callback: every operator new of this test program is counted while
-// the counting flag of the calling thread is up.
+// No allocation, no release and no log line inside the audio callback. This program replaces the C
+// allocator (operator new, juce::HeapBlock, AudioBuffer, Array and MemoryBlock all end up there),
+// forwarding to glibc's own entry points, and counts the calls of a thread only while that thread's
+// counting flag is up: the update checker and JUCE's threads never disturb the count.
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
-#include <atomic>
+#include <malloc.h>
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+#include <atomic>
+#include <functional>
+#include <thread>
+
+extern "C"
+{
+    void* __libc_malloc(std::size_t size);
+    void* __libc_calloc(std::size_t count, std::size_t size);
+    void* __libc_realloc(void* p, std::size_t size);
+    void* __libc_memalign(std::size_t alignment, std::size_t size);
+    void __libc_free(void* p);
+}
 
 namespace
 {
-thread_local bool counting = false;
-std::atomic<int> allocations{0};
-
-void* allocate(std::size_t size)
+// Plain thread-local data with constant initialisers: reaching it never allocates.
+struct Tally
 {
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    static constexpr int maxRecorded = 8;
+    struct Call
+    {
+        const char* function;
+        std::size_t size;
+    };
+
+    bool counting = false;
+    int allocations = 0;
+    int releases = 0;
+    int recorded = 0;
+    Call calls[maxRecorded] = {};
+};
+thread_local Tally tally;
+
+void note(const char* function, std::size_t size, bool allocation)
+{
+    auto& t = tally;
+    if (!t.counting)
+        return;
+    ++(allocation ? t.allocations : t.releases);
+    if (t.recorded < Tally::maxRecorded)
+        t.calls[t.recorded++] = {function, size};
 }
 
-void* allocateAligned(std::size_t size, std::align_val_t alignment)
+bool isPowerOfTwo(std::size_t n)
 {
-    if (counting)
-        ++allocations;
-    const auto a = (std::size_t)alignment;
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
+    return n != 0 && (n & (n - 1)) == 0;
 }
 } // namespace
 
-void* operator new(std::size_t size)
+extern "C"
 {
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t a)
-{
-    return allocateAligned(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a)
-{
-    return allocateAligned(size, a);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept
-{
-    std::free(p);
+    void* malloc(std::size_t size) noexcept
+    {
+        note("malloc", size, true);
+        return __libc_malloc(size);
+    }
+
+    void* calloc(std::size_t count, std::size_t size) noexcept
+    {
+        note("calloc", count * size, true);
+        return __libc_calloc(count, size);
+    }
+
+    void* realloc(void* p, std::size_t size) noexcept
+    {
+        note("realloc", size, true);
+        return __libc_realloc(p, size);
+    }
+
+    void* memalign(std::size_t alignment, std::size_t size) noexcept
+    {
+        note("memalign", size, true);
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        note("aligned_alloc", size, true);
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        note("posix_memalign", size, true);
+        if (!isPowerOfTwo(alignment) || alignment % sizeof(void*) != 0)
+            return EINVAL;
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+
+    void free(void* p) noexcept
+    {
+        if (p != nullptr)
+            note("free", 0, false);
+        __libc_free(p);
+    }
 }
 
 namespace
 {
+/** Counts the calling thread's allocator calls and log lines for its lifetime. */
 struct CountScope
 {
-    CountScope() { counting = true; }
-    ~CountScope() { counting = false; }
+    CountScope() { tally.counting = true; }
+    ~CountScope() { tally.counting = false; }
+};
+
+void resetTally()
+{
+    tally = Tally{};
+}
+
+std::string describeCalls()
+{
+    std::string text;
+    for (int i = 0; i < tally.recorded; ++i)
+        text += std::string(" ") + tally.calls[i].function + "(" + std::to_string(tally.calls[i].size) + ")";
+    return text;
+}
+
+/** Records the lines written from a counting thread; lines of other threads are dropped. */
+class RecordingLogger : public juce::Logger
+{
+public:
+    RecordingLogger() : previous(juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger(this); }
+    ~RecordingLogger() override { juce::Logger::setCurrentLogger(previous); }
+
+    void logMessage(const juce::String& message) override
+    {
+        if (!tally.counting)
+            return;
+        tally.counting = false; // storing the line allocates; that is not the audio path's doing
+        {
+            const juce::ScopedLock sl(lock);
+            lines.add(message);
+        }
+        tally.counting = true;
+    }
+
+    juce::StringArray getLines() const
+    {
+        const juce::ScopedLock sl(lock);
+        return lines;
+    }
+
+private:
+    juce::Logger* previous;
+    juce::CriticalSection lock;
+    juce::StringArray lines;
 };
 
 void fill(juce::AudioBuffer<float>& buffer, int offset)
@@ -95,9 +168,15 @@ void fill(juce::AudioBuffer<float>& buffer, int offset)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample(ch, i, 1.5f * std::sin(0.01f * (float)(offset + i)));
 }
+
+// Keeps the optimiser from dropping an allocation whose result is never read.
+void keep(const void* p)
+{
+    asm volatile("" : : "g"(p) : "memory");
+}
 } // namespace
 
-TEST(Realtime, ProcessingAllocatesNothingInSteadyState)
+TEST(Realtime, ProcessingAllocatesNothingAndLogsNothingInSteadyState)
 {
     BrinzelAudioProcessor processor;
     processor.prepareToPlay(48000.0, 256);
@@ -107,11 +186,12 @@ TEST(Realtime, ProcessingAllocatesNothingInSteadyState)
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> normal(2, 256), longer(2, 1000), tiny(2, 1);
     auto& parameters = processor.valueTreeState;
+    const RecordingLogger logger; // after the processor, which installs its own
 
     // Warm up once, then count.
     fill(normal, 0);
     processor.processBlock(normal, midi);
-    allocations = 0;
+    resetTally();
 
     for (int block = 0; block < 200; ++block)
     {
@@ -132,17 +212,97 @@ TEST(Realtime, ProcessingAllocatesNothingInSteadyState)
             processor.processBlock(buffer, midi);
     }
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(tally.allocations, 0) << "first calls:" << describeCalls();
+    EXPECT_EQ(tally.releases, 0) << "first calls:" << describeCalls();
+    EXPECT_TRUE(logger.getLines().isEmpty()) << logger.getLines().joinIntoString("\n");
 }
 
-TEST(Realtime, TheCounterSeesAllocations)
+TEST(Realtime, TheCounterSeesEveryWayToAllocate)
 {
-    allocations = 0;
+    struct Case
+    {
+        const char* name;
+        std::function<void()> action;
+    };
+    const Case cases[] = {
+        {"malloc", [] { keep(std::malloc(24)); }}, // the leaks are deliberate: only the call counts
+        {"calloc", [] { keep(std::calloc(3, 8)); }},
+        {"realloc", [] { keep(std::realloc(nullptr, 24)); }},
+        {"aligned_alloc", [] { keep(std::aligned_alloc(64, 64)); }},
+        {"memalign", [] { keep(memalign(64, 64)); }},
+        {"posix_memalign",
+         []
+         {
+             void* p = nullptr;
+             keep(posix_memalign(&p, 64, 64) == 0 ? p : nullptr);
+         }},
+        {"operator new", [] { keep(new int(3)); }},
+        {"aligned operator new", [] { keep(new (std::align_val_t(64)) char[64]); }},
+        {"AudioBuffer", [] { keep(juce::AudioBuffer<float>(2, 64).getReadPointer(0)); }},
+        {"HeapBlock", [] { keep(juce::HeapBlock<float>(64).get()); }},
+        {"MemoryBlock", [] { keep(juce::MemoryBlock(100).getData()); }},
+        {"Array",
+         [] {
+             keep(juce::Array<int>({1, 2, 3}).data());
+         }},
+        {"String", [] { keep(juce::String("long enough that it cannot be a literal").toRawUTF8()); }},
+    };
+
+    for (const auto& c : cases)
+    {
+        resetTally();
+        {
+            CountScope scope;
+            c.action();
+        }
+        EXPECT_GE(tally.allocations, 1) << c.name;
+    }
+
+    void* p = std::malloc(16);
+    keep(p);
+    resetTally();
     {
         CountScope scope;
-        auto p = std::make_unique<juce::AudioBuffer<float>>(2, 64);
-        juce::String text("not a short string at all, so it must allocate");
-        text << "!";
+        std::free(p);
     }
-    EXPECT_GE(allocations.load(), 2);
+    EXPECT_EQ(tally.releases, 1);
+    EXPECT_EQ(tally.allocations, 0);
+}
+
+TEST(Realtime, OnlyTheCountingThreadIsCounted)
+{
+    // The other thread is started before counting (starting one allocates) and allocates while this
+    // thread counts.
+    std::atomic<int> stage{0};
+    std::thread other(
+        [&stage]
+        {
+            while (stage.load() != 1)
+                std::this_thread::yield();
+            keep(juce::HeapBlock<float>(64).get());
+            stage = 2;
+        });
+
+    resetTally();
+    {
+        CountScope scope;
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+    }
+    other.join();
+    EXPECT_EQ(tally.allocations, 0) << describeCalls();
+    EXPECT_EQ(tally.releases, 0) << describeCalls();
+}
+
+TEST(Realtime, LogLinesOfTheCountingThreadAreRecorded)
+{
+    const RecordingLogger logger;
+    juce::Logger::writeToLog("not counting");
+    {
+        CountScope scope;
+        juce::Logger::writeToLog("counting");
+    }
+    std::thread([] { juce::Logger::writeToLog("another thread"); }).join();
+    EXPECT_EQ(logger.getLines(), juce::StringArray("counting"));
 }

@@ -1,8 +1,12 @@
 #include "engine/Saturator.h"
 
+#include "VersionPublication.h"
+
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -44,6 +48,8 @@ TEST(SoftClipper, FollowsTheSoftKneeCurve)
         {-6, 0, 0},    {-6, 0, -7},  {-6, 0, -6.01},  {-6, 0, 12},   {0, 9, -9},    {0, 9, -4.5},
         {0, 9, 0},     {0, 9, 4.5},  {0, 9, 9},       {0, 9, 20},    {-18, 9, -40}, {-18, 9, -27.5},
         {-18, 9, -20}, {-18, 9, -9}, {-18, 4.5, -18}, {-12, 3, -14}, {-3, 1, -2.5}, {-6, 0, -60},
+        // Shape just above 0: a knee far narrower than a float step of the level.
+        {-6, 1e-6f, -6}, {-6, 1e-20f, -6}, {0, 1e-20f, 0}, {-6, 1e-40f, -6}, {-6, 1e-40f, -5.9},
     };
 
     for (const auto& c : cases)
@@ -91,17 +97,37 @@ TEST(SoftClipper, SilenceAndTinySignalsPassUnchanged)
 
 TEST(SoftClipper, BlockProcessingMatchesThePerSampleLaw)
 {
-    for (const auto& [t, w] :
-         {std::pair{0.0f, 0.0f}, {-6.0f, 0.0f}, {-18.0f, 9.0f}, {-9.0f, 2.5f}, {0.0f, 9.0f}})
+    for (const auto& [t, w] : {std::pair{0.0f, 0.0f},
+                               {-6.0f, 0.0f},
+                               {-18.0f, 9.0f},
+                               {-9.0f, 2.5f},
+                               {0.0f, 9.0f},
+                               {-6.0f, 1e-6f},
+                               {-6.0f, 1e-20f},
+                               {0.0f, 1e-20f},
+                               {-12.0f, 1e-40f}})
     {
         vexa::SoftClipper clipper;
         clipper.setParameter(0, t);
         clipper.setParameter(1, w);
 
-        juce::AudioBuffer<float> buffer(2, 4000);
+        // A sweep, then the few floats around each knee bound, where a narrow knee is decided.
+        std::vector<float> input;
+        for (int i = 0; i < 4000; ++i)
+            input.push_back((float)fromDb(-60.0 + 0.02 * i));
+        for (const double boundDb : {(double)t - w, (double)t, (double)t + w})
+        {
+            float x = (float)fromDb(boundDb);
+            for (int step = 0; step < 16; ++step)
+                x = std::nextafter(x, 0.0f);
+            for (int step = 0; step <= 32; ++step, x = std::nextafter(x, 2.0f))
+                input.push_back(x);
+        }
+
+        juce::AudioBuffer<float> buffer(2, (int)input.size());
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
-            const float x = (float)fromDb(-60.0 + 0.02 * i) * (i % 2 == 0 ? 1.0f : -1.0f);
+            const float x = input[(size_t)i] * (i % 2 == 0 ? 1.0f : -1.0f);
             buffer.setSample(0, i, x);
             buffer.setSample(1, i, -x);
         }
@@ -114,6 +140,7 @@ TEST(SoftClipper, BlockProcessingMatchesThePerSampleLaw)
             for (int i = 0; i < buffer.getNumSamples(); ++i)
             {
                 const float expected = clipper.processSample(original.getSample(ch, i));
+                ASSERT_TRUE(std::isfinite(buffer.getSample(ch, i))) << "T=" << t << " W=" << w << " i=" << i;
                 ASSERT_NEAR(buffer.getSample(ch, i), expected, 1e-5f * std::abs(expected) + 1e-12f)
                     << "T=" << t << " W=" << w << " i=" << i;
             }
@@ -160,6 +187,24 @@ TEST(Saturator, VersionCounterWrapsAfterOneThousand)
     }
     clipper.bumpVersion();
     EXPECT_EQ(clipper.getVersion(), 0);
+}
+
+TEST(Saturator, VersionIsPublishedAfterTheCurveItStandsFor)
+{
+    for (int round = 0; round < 10; ++round)
+    {
+        vexa::SoftClipper soft;
+        expectVersionPublishedAfterFields(
+            900, -60.0f, 0.05f, [&](float t) { soft.setParameter(0, t); }, [&] { return soft.getVersion(); },
+            [&] {
+                return std::min({soft.getThresholdDb(), soft.getKneeLowDb(), soft.getKneeHighDb()});
+            });
+
+        vexa::HardClipper hard;
+        expectVersionPublishedAfterFields(
+            900, -60.0f, 0.05f, [&](float dB) { hard.setParameter(0, dB); },
+            [&] { return hard.getVersion(); }, [&] { return (float)toDb(hard.getCeiling()); });
+    }
 }
 
 TEST(Saturator, LevelFollowsTheLouderOfTheFirstTwoChannels)
