@@ -50,12 +50,14 @@ int runBundle(const char* modulePath)
         for (int32 i = 0; i < factory->countClasses(); ++i)
         {
             PClassInfo info{};
-            if (factory->getClassInfo(i, &info) != kResultOk || std::strcmp(info.category, kVstAudioEffectClass) != 0)
+            if (factory->getClassInfo(i, &info) != kResultOk ||
+                std::strcmp(info.category, kVstAudioEffectClass) != 0)
                 continue;
 
             // The wrapper makes the processor, and with it the update check, in createInstance.
             void* object = nullptr;
-            if (factory->createInstance(info.cid, Vst::IComponent::iid, &object) != kResultOk || object == nullptr)
+            if (factory->createInstance(info.cid, Vst::IComponent::iid, &object) != kResultOk ||
+                object == nullptr)
                 break;
             result = testresolver::waitUntilLookupHangs(lookupStartsMs) ? 0 : 4;
             static_cast<Vst::IComponent*>(object)->release();

@@ -336,7 +336,8 @@ TEST(UpdateCheckerShutdown, AProcessExitsAtOnceWhileALookupStalls)
         std::string argument;
         std::string stalledName;
     } cases[] = {
-        {"checker", std::string("http://") + testresolver::hangingName + servicePath, testresolver::hangingName},
+        {"checker", std::string("http://") + testresolver::hangingName + servicePath,
+         testresolver::hangingName},
         // The plug-in as a host loads it: its processor, ModuleExit, dlclose.
         {"bundle", std::string(DROVAQUEN_BUNDLE) + "/Contents/x86_64-linux/Drova Quen.so", updateHost},
     };
