@@ -44,7 +44,8 @@ private:
     {
         // Let the update request end by itself: a request cut off at exit leaves its TLS library's
         // per-thread state behind, which the leak checker would report.
-        plugin->updateChecker.waitForThreadToExit(10000);
+        if (plugin->updateChecker != nullptr)
+            plugin->updateChecker->waitForThreadToExit(10000);
         plugin.reset();
         kestrune::UpdateChecker::waitForAbandonedRequests(10000);
         juceSession.reset();

@@ -13,10 +13,25 @@ const juce::Identifier installationIdKey{"installation_id"};
 KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
     : juce::AudioProcessor(buses), valueTreeState(*this, nullptr),
       presetManager(this, &valueTreeState, &toastManager, &stateLoadCallback),
-      settingsFile(juce::File(settingsFilePath())), sharedLogger(acquireSharedLogger()),
-      updateChecker(installationId())
+      settingsFile(juce::File(settingsFilePath())), sharedLogger(acquireSharedLogger())
 {
-    updateChecker.startThread(juce::Thread::Priority::normal);
+    // The update check is optional: a processor without it is better than a failing host.
+    try
+    {
+        updateChecker = std::make_unique<UpdateChecker>(installationId());
+        if (!updateChecker->startThread(juce::Thread::Priority::normal))
+            juce::Logger::writeToLog("Update check not started: no thread");
+    }
+    catch (const std::exception& e)
+    {
+        updateChecker.reset();
+        juce::Logger::writeToLog(juce::String("Update check not started: ") + e.what());
+    }
+    catch (...)
+    {
+        updateChecker.reset();
+        juce::Logger::writeToLog("Update check not started");
+    }
 }
 
 KestruneProcessor::~KestruneProcessor()
@@ -66,9 +81,16 @@ std::shared_ptr<KestruneProcessor::SharedLogger> KestruneProcessor::acquireShare
     if (auto existing = shared.lock())
         return existing;
 
-    auto created = std::make_shared<SharedLogger>();
-    shared = created;
-    return created;
+    try
+    {
+        auto created = std::make_shared<SharedLogger>();
+        shared = created;
+        return created;
+    }
+    catch (...)
+    {
+        return nullptr; // no log file then; the processor works without it
+    }
 }
 
 //==============================================================================

@@ -81,7 +81,7 @@ public:
     juce::uint32 lastStateRestoreTime = 0;
     std::shared_ptr<SharedLogger> sharedLogger;
     juce::StringArray listenedParameterIds;
-    UpdateChecker updateChecker;
+    std::unique_ptr<UpdateChecker> updateChecker; // null if it could not be made
 
 protected:
     /** Parameter helpers for the derived constructor (before the state tree is assigned). */

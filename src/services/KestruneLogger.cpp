@@ -16,9 +16,16 @@ KestruneLogger::~KestruneLogger() = default;
 
 void KestruneLogger::logMessage(const juce::String& message)
 {
-    const juce::ScopedLock sl(lock);
-    juce::FileOutputStream out(logFile, 256);
-    if (out.openedOk())
-        out << juce::Time::getCurrentTime().formatted("%d/%m/%Y %H:%M:%S ") << message << "\r\n";
+    try
+    {
+        const juce::ScopedLock sl(lock);
+        juce::FileOutputStream out(logFile, 256);
+        if (out.openedOk())
+            out << juce::Time::getCurrentTime().formatted("%d/%m/%Y %H:%M:%S ") << message << "\r\n";
+    }
+    catch (...)
+    {
+        // A message that cannot be written is dropped: logging never fails its caller.
+    }
 }
 } // namespace kestrune

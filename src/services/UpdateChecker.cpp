@@ -5,10 +5,13 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <list>
 #include <mutex>
 #include <string>
@@ -24,7 +27,9 @@ namespace
 {
 /** Threads that finish the cleanup of abandoned requests. Freeing a curl transfer whose name lookup
     is still running waits for that lookup, which nothing can interrupt; so it is done here, away from
-    the checker, and the process-wide instance joins every such thread before the module goes away.
+    the checker. The module is kept loaded before any such thread starts (keepModuleLoaded), so neither
+    unloading it nor ending the process waits for the network: the instance is never destroyed, and
+    threads still running at exit end with the process.
 
     Thread contract: start() and waitUntilIdle() may be called from any thread. */
 class BackgroundCleanups
@@ -32,47 +37,62 @@ class BackgroundCleanups
 public:
     static BackgroundCleanups& instance()
     {
-        static BackgroundCleanups cleanups;
-        return cleanups;
+        static auto* cleanups = new BackgroundCleanups();
+        return *cleanups;
     }
 
-    template <typename Work> void start(Work&& work)
+    /** Runs `work` on a thread of its own; false (and `work` not run) if no thread could be started. */
+    template <typename Work> bool start(Work work) noexcept
     {
-        const std::lock_guard<std::mutex> guard(mutex);
-        joinFinished();
+        try
+        {
+            const std::lock_guard<std::mutex> guard(mutex);
+            joinFinished();
 
-        auto& entry = entries.emplace_back();
-        entry.thread = std::thread(
-            [this, &entry, work = std::forward<Work>(work)]() mutable
+            auto& entry = entries.emplace_back();
+            try
             {
-                juce::Thread::setCurrentThreadName("Update Checker");
-                work();
+                entry.thread = std::thread(
+                    [this, &entry, work]() noexcept
+                    {
+                        juce::Thread::setCurrentThreadName("Update Checker");
+                        work();
 
-                const std::lock_guard<std::mutex> finishedGuard(mutex);
-                entry.finished = true;
-                finishedCondition.notify_all();
-            });
+                        const std::lock_guard<std::mutex> finishedGuard(mutex);
+                        entry.finished = true;
+                        finishedCondition.notify_all();
+                    });
+                return true;
+            }
+            catch (...)
+            {
+                entries.pop_back();
+                throw;
+            }
+        }
+        catch (...)
+        {
+            return false;
+        }
     }
 
+    /** A negative time-out waits as long as it takes. */
     bool waitUntilIdle(int timeoutMs)
     {
         std::unique_lock<std::mutex> guard(mutex);
-        const bool idle = finishedCondition.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                                                     [this] { return allFinished(); });
+        const auto idle = [this] { return allFinished(); };
+        bool result = true;
+        if (timeoutMs < 0)
+            finishedCondition.wait(guard, idle);
+        else
+            result = finishedCondition.wait_for(guard, std::chrono::milliseconds(timeoutMs), idle);
         joinFinished();
-        return idle;
-    }
-
-    ~BackgroundCleanups()
-    {
-        // Each lookup ends under the resolver's own time-outs; returning earlier would leave a thread
-        // running code that is about to be unloaded.
-        std::unique_lock<std::mutex> guard(mutex);
-        finishedCondition.wait(guard, [this] { return allFinished(); });
-        joinFinished();
+        return result;
     }
 
 private:
+    BackgroundCleanups() = default;
+
     struct Entry
     {
         std::thread thread;
@@ -104,6 +124,65 @@ private:
     std::condition_variable finishedCondition;
     std::list<Entry> entries;
 };
+
+std::atomic<bool> moduleKeptLoaded{false};
+
+/** True if `address` lies in the main program, which is never unloaded. */
+bool isInMainProgram(const void* address) noexcept
+{
+    struct Search
+    {
+        uintptr_t address;
+        bool found;
+    } search{reinterpret_cast<uintptr_t>(address), false};
+
+    // The main program is always the first object listed.
+    dl_iterate_phdr(
+        [](dl_phdr_info* object, size_t, void* data)
+        {
+            auto& s = *static_cast<Search*>(data);
+            for (int i = 0; i < object->dlpi_phnum; ++i)
+            {
+                const auto& header = object->dlpi_phdr[i];
+                const auto begin = object->dlpi_addr + header.p_vaddr;
+                if (header.p_type == PT_LOAD && s.address >= begin && s.address < begin + header.p_memsz)
+                    s.found = true;
+            }
+            return 1;
+        },
+        &search);
+    return search.found;
+}
+
+/** Keeps the module this code is in mapped until the process ends, so that a thread left running in
+    it (or in the libraries it loaded) never outlives its code. True once that holds. */
+bool keepModuleLoaded() noexcept
+{
+    static const bool kept = []
+    {
+        const auto* self = reinterpret_cast<const void*>(&keepModuleLoaded);
+        if (isInMainProgram(self))
+            return true;
+
+        // A reference that is never closed, and no unloading even by the host's last dlclose.
+        Dl_info info{};
+        return dladdr(self, &info) != 0 && info.dli_fname != nullptr &&
+               dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+    }();
+    if (kept)
+        moduleKeptLoaded = true;
+    return kept;
+}
+
+/** Without the module kept loaded, unloading it must wait for the threads still running in it. */
+struct WaitForCleanupsAtUnload
+{
+    ~WaitForCleanupsAtUnload()
+    {
+        if (!moduleKeptLoaded)
+            BackgroundCleanups::instance().waitUntilIdle(-1);
+    }
+} waitForCleanupsAtUnload;
 
 void appendJsonString(juce::String& out, const juce::String& text)
 {
@@ -190,6 +269,14 @@ struct UpdateChecker::Transfer
             curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body.c_str()) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK &&
+#if LIBCURL_VERSION_NUM >= 0x075500 // plain web requests only, the redirects too
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK &&
+#else
+            curl_easy_setopt(easy, CURLOPT_PROTOCOLS, (long)(CURLPROTO_HTTP | CURLPROTO_HTTPS)) == CURLE_OK &&
+            curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS, (long)(CURLPROTO_HTTP | CURLPROTO_HTTPS)) ==
+                CURLE_OK &&
+#endif
             curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L) == CURLE_OK &&
             // A reply slower than 100 bytes a second for the time-out ends the request.
@@ -282,16 +369,22 @@ UpdateChecker::UpdateChecker(juce::String id, juce::URL url)
 
 UpdateChecker::~UpdateChecker()
 {
-    signalThreadShouldExit();
+    try
     {
-        const juce::ScopedLock sl(lock);
-        if (activeTransfer != nullptr)
-            activeTransfer->cancel();
-    }
+        signalThreadShouldExit();
+        {
+            const juce::ScopedLock sl(lock);
+            if (activeTransfer != nullptr)
+                activeTransfer->cancel();
+        }
 
-    // No time-out on purpose: a time-out would make JUCE kill a thread still running after it. Once
-    // woken, run() returns within milliseconds (what cannot be interrupted is left to a cleanup thread).
-    waitForThreadToExit(-1);
+        // No time-out on purpose: a time-out would make JUCE kill a thread still running after it. Once
+        // woken, run() returns within milliseconds (what cannot be interrupted is left to a cleanup thread).
+        waitForThreadToExit(-1);
+    }
+    catch (...)
+    {
+    }
 }
 
 juce::URL UpdateChecker::defaultServiceUrl()
@@ -342,32 +435,51 @@ bool UpdateChecker::waitForAbandonedRequests(int timeoutMs)
 
 void UpdateChecker::run()
 {
-    const juce::String format =
-        juce::AudioProcessor::getWrapperTypeDescription(juce::PluginHostType::getPluginLoadedAs());
-    const auto body =
-        requestBody(hostText(juce::PluginHostType().getHostDescription()), format, installationId);
-
-    auto transfer = std::make_unique<Transfer>();
-    if (!transfer->prepare(serviceUrl.toString(false).toStdString(), body.toStdString()))
-        return;
-
+    try
     {
-        const juce::ScopedLock sl(lock);
-        if (threadShouldExit())
-            return; // nothing has been started yet, so the cleanup cannot block
-        activeTransfer = transfer.get();
+        const juce::String format =
+            juce::AudioProcessor::getWrapperTypeDescription(juce::PluginHostType::getPluginLoadedAs());
+        const auto body =
+            requestBody(hostText(juce::PluginHostType().getHostDescription()), format, installationId);
+
+        auto transfer = std::make_unique<Transfer>();
+        if (!transfer->prepare(serviceUrl.toString(false).toStdString(), body.toStdString()))
+            return;
+
+        {
+            const juce::ScopedLock sl(lock);
+            if (threadShouldExit())
+                return; // nothing has been started yet, so the cleanup cannot block
+            activeTransfer = transfer.get();
+        }
+
+        const bool completed = transfer->perform();
+
+        {
+            const juce::ScopedLock sl(lock);
+            activeTransfer = nullptr;
+            reply = {transfer->statusCode(), transfer->bodyBytesRead};
+        }
+
+        if (completed)
+            return;
+
+        // From here on nothing may free the transfer on this thread: that could wait for the lookup.
+        auto* abandoned = transfer.release();
+        if (!keepModuleLoaded())
+            juce::Logger::writeToLog("Update check: module cannot be kept loaded; unloading will wait "
+                                     "for the abandoned request");
+        if (!BackgroundCleanups::instance().start([abandoned] { delete abandoned; }))
+            juce::Logger::writeToLog("Update check: no thread for the cleanup; the abandoned request is "
+                                     "left as it is");
     }
-
-    const bool completed = transfer->perform();
-
+    catch (const std::exception& e)
     {
-        const juce::ScopedLock sl(lock);
-        activeTransfer = nullptr;
-        reply = {transfer->statusCode(), transfer->bodyBytesRead};
+        juce::Logger::writeToLog(juce::String("Update check failed: ") + e.what());
     }
-
-    if (!completed)
-        BackgroundCleanups::instance().start([abandoned = std::move(transfer)]() mutable
-                                             { abandoned.reset(); });
+    catch (...)
+    {
+        juce::Logger::writeToLog("Update check failed");
+    }
 }
 } // namespace kestrune

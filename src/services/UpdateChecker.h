@@ -16,7 +16,7 @@ public:
     explicit UpdateChecker(juce::String installationId, juce::URL serviceUrl = defaultServiceUrl());
 
     /** Interrupts a request in flight and returns within milliseconds, whatever state it is in.
-        The thread is never killed. */
+        The thread is never killed. Neither this nor run() lets an exception out. */
     ~UpdateChecker() override;
 
     void run() override;
@@ -45,7 +45,8 @@ public:
     Reply getReply() const;
 
     /** Waits until requests handed off by destroyed or timed-out checkers (a name lookup that cannot
-        be interrupted) have been cleaned up. Module unload waits for them too. */
+        be interrupted) have been cleaned up. Neither module unload nor process exit waits for them:
+        the module then stays loaded until the process ends. */
     static bool waitForAbandonedRequests(int timeoutMs);
 
 private:

@@ -103,6 +103,12 @@ std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
     return received;
 }
 
+bool LoopbackHttpServer::waitForConnections(size_t count, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return connections >= count; });
+}
+
 bool LoopbackHttpServer::waitForClientCloses(size_t count, int timeoutMs)
 {
     std::unique_lock<std::mutex> lock(mutex);
@@ -120,6 +126,11 @@ void LoopbackHttpServer::serve()
         const int connection = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            ++connections;
+        }
+        changed.notify_all();
 
         handle(connection, script[std::min(served++, script.size() - 1)]);
         ::close(connection);

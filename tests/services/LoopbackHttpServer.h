@@ -52,6 +52,9 @@ public:
     bool waitForRequests(size_t count, int timeoutMs);
     std::vector<Request> requests() const;
 
+    /** Waits until `count` connections have been accepted, whatever came over them. */
+    bool waitForConnections(size_t count, int timeoutMs);
+
     /** Waits until the client has closed (or reset) `count` connections. */
     bool waitForClientCloses(size_t count, int timeoutMs);
 
@@ -75,6 +78,7 @@ private:
     std::condition_variable changed;
     std::vector<Request> received;
     size_t closes = 0;
+    size_t connections = 0;
 
     std::thread thread;
 };

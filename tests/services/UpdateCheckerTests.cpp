@@ -8,6 +8,13 @@
 
 #include <cstdlib>
 #include <memory>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 using kestrune::UpdateChecker;
 using Answer = LoopbackHttpServer::Answer;
@@ -163,6 +170,32 @@ TEST(UpdateCheckerRequest, FollowsARedirect)
     EXPECT_EQ(checker->getReply().bodyBytesRead, 2u);
 }
 
+TEST(UpdateCheckerRequest, UsesNoSchemeButHttpAndHttpsNotEvenThroughARedirect)
+{
+    // A second server stands for whatever the other scheme would have reached.
+    LoopbackHttpServer elsewhere({Answer::silent()});
+    const auto other = "127.0.0.1:" + std::to_string(elsewhere.port()) + "/x";
+    const std::string targets[] = {"ftp://" + other, "file:///etc/hostname", "dict://" + other,
+                                   "gopher://" + other};
+
+    for (const auto& target : targets)
+    {
+        LoopbackHttpServer server({Answer::reply(302, {}, "Location: " + target + "\r\n")});
+        auto redirected = startChecker(server.url());
+        ASSERT_TRUE(redirected->waitForThreadToExit(threadEndsMs)) << target;
+        EXPECT_EQ(server.requests().size(), 1u) << target;
+        EXPECT_EQ(redirected->getReply().statusCode, 302) << target;
+        EXPECT_EQ(redirected->getReply().bodyBytesRead, 0u) << target;
+
+        auto direct = startChecker(target);
+        EXPECT_TRUE(direct->waitForThreadToExit(threadEndsMs)) << target;
+        EXPECT_EQ(direct->getReply().bodyBytesRead, 0u) << target;
+    }
+
+    EXPECT_FALSE(elsewhere.waitForConnections(1, 200));
+    EXPECT_TRUE(UpdateChecker::waitForAbandonedRequests(threadEndsMs));
+}
+
 //==============================================================================
 TEST(UpdateCheckerReply, A200BodyIsReadUpTo64KiB)
 {
@@ -289,4 +322,58 @@ TEST(UpdateCheckerShutdown, DestructionAtAnyMomentOfTheRequestIsSafe)
     }
 
     EXPECT_TRUE(UpdateChecker::waitForAbandonedRequests(threadEndsMs));
+}
+
+//==============================================================================
+// A name server that does not answer must not hold up the end of the process: the lookup is left
+// running, and the process exits all the same.
+TEST(UpdateCheckerShutdown, AProcessExitsAtOnceWhileALookupStalls)
+{
+    const auto updateHost = UpdateChecker::defaultServiceUrl().getDomain().toStdString();
+    const struct
+    {
+        const char* mode;
+        std::string argument;
+        std::string stalledName;
+    } cases[] = {
+        {"checker", std::string("http://") + testresolver::hangingName + servicePath,
+         testresolver::hangingName},
+        // The plug-in as a host loads it: its processor, ModuleExit, dlclose.
+        {"bundle", std::string(DROVAQUEN_BUNDLE) + "/Contents/x86_64-linux/Drova Quen.so", updateHost},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto stalled = std::string(testresolver::stalledLookupVariable) + "=" + c.stalledName + " 60";
+        std::vector<char*> environment;
+        for (char** e = environ; *e != nullptr; ++e)
+            environment.push_back(*e);
+        environment.push_back(const_cast<char*>(stalled.c_str()));
+        environment.push_back(nullptr);
+
+        const char* child = DROVAQUEN_EXIT_CHILD;
+        char* const arguments[] = {const_cast<char*>(child), const_cast<char*>(c.mode),
+                                   const_cast<char*>(c.argument.c_str()), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, child, nullptr, nullptr, arguments, environment.data()), 0) << c.mode;
+
+        // Far below the stalled lookup's 60 s, far above what exiting takes.
+        int status = 0;
+        pid_t ended = 0;
+        for (int waitedMs = 0; waitedMs < 20000 && ended == 0; waitedMs += 20)
+        {
+            ended = waitpid(pid, &status, WNOHANG);
+            if (ended == 0)
+                juce::Thread::sleep(20);
+        }
+        if (ended == 0)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << c.mode << ": the process waited for the stalled lookup";
+            continue;
+        }
+        ASSERT_EQ(ended, pid) << c.mode;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.mode << " status " << status;
+    }
 }

@@ -2,10 +2,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <netdb.h>
+#include <sstream>
+#include <string>
+#include <thread>
 
 namespace
 {
@@ -22,6 +26,40 @@ int hangUntilReleased()
     gateChanged.wait_for(lock, std::chrono::seconds(10), [] { return released; });
     --hangingLookups;
     return EAI_NONAME;
+}
+
+/** The name and seconds set in stalledLookupVariable ("name seconds"), if any. */
+struct StalledLookup
+{
+    std::string name;
+    int seconds = 0;
+};
+
+const StalledLookup& stalledLookup()
+{
+    static const StalledLookup stalled = []
+    {
+        StalledLookup result;
+        if (const char* value = std::getenv(testresolver::stalledLookupVariable))
+        {
+            std::istringstream in(value);
+            in >> result.name >> result.seconds;
+        }
+        return result;
+    }();
+    return stalled;
+}
+
+int stall(int seconds)
+{
+    std::unique_lock<std::mutex> lock(gateMutex);
+    ++hangingLookups;
+    gateChanged.notify_all();
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    lock.lock();
+    --hangingLookups;
+    return EAI_AGAIN;
 }
 } // namespace
 
@@ -53,6 +91,10 @@ extern "C" int getaddrinfo(const char* node, const char* service, const struct a
 {
     using Function = int (*)(const char*, const char*, const struct addrinfo*, struct addrinfo**);
     static const auto real = reinterpret_cast<Function>(dlsym(RTLD_NEXT, "getaddrinfo"));
+
+    const auto& stalled = stalledLookup();
+    if (node != nullptr && !stalled.name.empty() && stalled.name == node)
+        return stall(stalled.seconds);
 
     if (node != nullptr && std::strcmp(node, testresolver::hangingName) == 0)
         return hangUntilReleased();
