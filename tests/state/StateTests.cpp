@@ -386,6 +386,14 @@ std::string nested(int depth)
     return text + "</drovaquen>";
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 std::vector<RefusedBlock> refusedBlocks()
 {
     const auto valid = stateText(asTexts(nonDefaults));
@@ -417,6 +425,33 @@ std::vector<RefusedBlock> refusedBlocks()
                   "<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>&a;</drovaquen>"));
     add("entity that is not predefined", makeBlock("<drovaquen x=\"&<a><a><a>;\"></drovaquen>"));
     add("numeric reference to code point zero", makeBlock("<drovaquen x=\"&#0;\"></drovaquen>"));
+
+    // Processing instructions: JUCE's parser loops for ever on one among the children when text
+    // follows it; none of our documents has one beyond the leading declaration.
+    const std::string param = "<PARAM id=\"threshold\" value=\"-7\"/>";
+    add("processing instruction among the children, text after it",
+        makeBlock("<?xml version=\"1.0\"?><drovaquen>" + param + "<?ARAMencoding=\"UT8\"F-?>x</drovaquen>"));
+    add("declaration among the children, after a comment and text",
+        makeBlock("<drovaquen>" + param + "<!-- c -->text<?xml version=\"1.0\"?> more</drovaquen>"));
+    add("processing instruction among the children, an element after it",
+        makeBlock("<drovaquen><?pi?>" + param + "</drovaquen>"));
+    add("processing instruction before the root",
+        makeBlock("<?xml version=\"1.0\"?><?pi x?><drovaquen>" + param + "</drovaquen>"));
+    add("declaration after a comment",
+        makeBlock("<!-- c --><?xml version=\"1.0\"?><drovaquen>" + param + "</drovaquen>"));
+    add("processing instruction named like the declaration",
+        makeBlock("<?xml-stylesheet href=\"a\"?><drovaquen>" + param + "</drovaquen>"));
+    add("unterminated declaration", makeBlock("<?xml version=\"1.0\"<drovaquen>" + param + "</drovaquen>"));
+
+    // JUCE's parser appends each reference in an attribute value to a string it measures and
+    // regrows every time: a long value full of them takes time growing with its square.
+    const auto references = repeated("&amp;", 100000);
+    add("one attribute value full of references",
+        makeBlock("<drovaquen x=\"" + references + "\">" + param + "</drovaquen>"));
+    std::string spread = "<drovaquen>";
+    for (int i = 0; i < 100; ++i)
+        spread += "<PARAM id=\"x" + std::to_string(i) + "\" value=\"" + references.substr(0, 25000) + "\"/>";
+    add("many attribute values with many references", makeBlock(spread + "</drovaquen>"));
 
     // Not UTF-8: JUCE's strings assume it and can write past their buffer otherwise.
     add("stray continuation byte", makeBlock("<drovaquen x=\"\x80\x80\x80\x80"
@@ -496,9 +531,13 @@ TEST_F(StateFixture, AcceptedShapesAroundTheLimits)
         {"nesting at the limit",
          "<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>" +
              nested(15).substr(std::string("<?xml version=\"1.0\"?><drovaquen>").size())},
-        {"comments, processing instructions and single quotes",
-         "<!-- saved --><?pi x?><drovaquen version='1.1.0'><!-- c --><PARAM id='threshold' "
-         "value='-7'/></drovaquen>"},
+        {"comments, the declaration, text and single quotes",
+         " <?xml version='1.0'?><!-- saved --><drovaquen version='1.1.0'><!-- c -->text<!-- c --><PARAM "
+         "id='threshold' value='-7'/>text</drovaquen>"},
+        {"a bare declaration", "<?xml?><drovaquen><PARAM id=\"threshold\" value=\"-7\"/></drovaquen>"},
+        {"a long description of references only, as written for text beyond ASCII",
+         "<drovaquen description=\"" + repeated("&#20013;&#25991;", 3000) +
+             "\"><PARAM id=\"threshold\" value=\"-7\"/></drovaquen>"},
         {"UTF-8 text and a zero byte ending the text early",
          "<drovaquen author=\"J\xc3\xb6rg \xe2\x82\xac \xf0\x9f\x98\x80\"><PARAM id=\"threshold\" "
          "value=\"-7\"/>"
