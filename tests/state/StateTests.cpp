@@ -408,9 +408,9 @@ std::vector<RefusedBlock> refusedBlocks()
     static_cast<char*>(wrongMagic.getData())[0] = 0x57;
     add("wrong magic", wrongMagic);
     add("zero length", makeBlock(valid, 0u));
-    add("length with the top bit set", makeBlock(valid, 0x80000000u));
-    add("length beyond any real state", makeBlock(valid, 64u * 1024 * 1024));
     add("truncated", juce::MemoryBlock(makeBlock(valid).getData(), 8 + valid.size() / 2));
+    add("truncated, with a length field beyond the block",
+        juce::MemoryBlock(makeBlock(valid, 0xffffffffu).getData(), 8 + valid.size() / 2));
     add("text is not XML", makeBlock("just some text, no markup"));
     add("header but no element", makeBlock("<?xml version=\"1.0\"?>"));
     add("unclosed element", makeBlock("<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>"));
@@ -561,6 +561,36 @@ TEST_F(StateFixture, AcceptedShapesAroundTheLimits)
     }
     // The binary attribute was dropped, not decoded.
     EXPECT_FALSE(processor->valueTreeState.state.hasProperty("blob"));
+}
+
+TEST_F(StateFixture, ALengthFieldBeyondTheBlockReadsTheTextThatIsThere)
+{
+    makeProcessor();
+    const auto defaults = current();
+    const auto text = stateText(asTexts(nonDefaults));
+    const auto withoutZero = [](juce::MemoryBlock block)
+    {
+        block.setSize(block.getSize() - 1);
+        return block;
+    };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] = {
+        {"one byte more", makeBlock(text, (juce::uint32)text.size() + 2)},
+        {"beyond the text size bound", makeBlock(text, 64u * 1024 * 1024)},
+        {"top bit set", makeBlock(text, 0x80000000u)},
+        {"all bits set", makeBlock(text, 0xffffffffu)},
+        {"all bits set, no zero byte after the text", withoutZero(makeBlock(text, 0xffffffffu))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setAll(defaults);
+        restore(c.block);
+        EXPECT_EQ(current(), nonDefaults);
+    }
 }
 
 //==============================================================================
