@@ -6,6 +6,9 @@
 #   fuzz/run-fuzzers.sh                          # a few seconds per target
 #   FUZZ_SECONDS=600 fuzz/run-fuzzers.sh         # longer runs
 #   FUZZ_JOBS=4 FUZZ_SECONDS=3600 fuzz/run-fuzzers.sh
+#   FUZZ_TARGETS=preset_fuzzer FUZZ_BUILD_DIR=build-fuzz-presets fuzz/run-fuzzers.sh
+#
+# To run both targets at once, start one script per target, each with its own FUZZ_BUILD_DIR.
 #
 # New inputs found while fuzzing go to build-fuzz/corpus/<target>; a crashing input is written to
 # build-fuzz/artifacts/ and belongs in fuzz/regressions/{state,presets}/ once the fault is fixed.
@@ -15,7 +18,7 @@ cd "$(dirname "$0")/.."
 build_dir="$(pwd)/${FUZZ_BUILD_DIR:-build-fuzz}"
 seconds="${FUZZ_SECONDS:-5}"
 jobs="${FUZZ_JOBS:-1}"
-targets=(state_fuzzer preset_fuzzer)
+read -r -a targets <<<"${FUZZ_TARGETS:-state_fuzzer preset_fuzzer}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDROVAQUEN_BUILD_FUZZERS=ON -DDROVAQUEN_BUILD_TESTS=OFF -DDROVAQUEN_BUILD_BENCHMARKS=OFF >/dev/null
@@ -46,7 +49,7 @@ for target in "${targets[@]}"; do
     shopt -u nullglob
     if [ "${#regressions[@]}" -gt 0 ]; then
         echo "== $target: ${#regressions[@]} regression inputs"
-        "$binary" "${regressions[@]}"
+        "$binary" -timeout=20 "${regressions[@]}"
     fi
 
     # Then fuzzing, from a working copy of the seed corpus so the repository stays as it is.

@@ -25,16 +25,21 @@ struct XmlLimits
     static constexpr int maxDepth = 16;
     static constexpr int maxElements = 4096;
     static constexpr int maxAttributes = 16384;
+    /** Bound on references × bytes, summed over the attribute values. The parser appends each
+        reference in a value, and the text before it, to a string that it measures and regrows every
+        time, so a value costs about that product. A real one has a few; even a long description
+        written entirely as references for text beyond ASCII stays far below. */
+    static constexpr juce::int64 maxAttributeReferenceCost = juce::int64{1} << 30;
 };
 
 /** Checks, without recursion, that a text is a plain XML document which juce::XmlDocument reads as
-    the same element tree, and that the tree is within XmlLimits.
+    the same element tree, in time linear in its length, and that the tree is within XmlLimits.
 
     juce::XmlDocument recurses once per nesting level and expands DOCTYPE entities (which can nest
     and re-enter the parser), so a hostile text could exhaust the stack. This accepts a strict
-    subset: no DOCTYPE, only the predefined and numeric character references, quoted attribute
-    values, matching end tags, ASCII names. Text after the root element is not looked at: the parser
-    ignores it too. */
+    subset: no DOCTYPE, no processing instruction but a leading XML declaration, only the
+    predefined and numeric character references, quoted attribute values, matching end tags, ASCII
+    names. Text after the root element is not looked at: the parser ignores it too. */
 class XmlShapeCheck
 {
 public:
@@ -97,24 +102,20 @@ private:
 
     bool startsElement() const { return s[0] == '<' && isNameChar(s[1]); }
 
-    /** White space, comments and processing instructions (the declaration among them). */
+    /** An optional XML declaration, then white space and comments. */
     bool skipProlog()
     {
+        skipSpace();
+        if (startsWith("<?xml") && (isSpace(s[5]) || s[5] == '?') && !skipPast(5, "?>"))
+            return false;
+
         for (;;)
         {
             skipSpace();
-            if (startsWith("<!--"))
-            {
-                if (!skipPast(4, "-->"))
-                    return false;
-            }
-            else if (startsWith("<?"))
-            {
-                if (!skipPast(2, "?>"))
-                    return false;
-            }
-            else
+            if (!startsWith("<!--"))
                 return true;
+            if (!skipPast(4, "-->"))
+                return false;
         }
     }
 
@@ -134,6 +135,7 @@ private:
             if (startsWith(named))
             {
                 s += std::strlen(named);
+                ++references;
                 return true;
             }
 
@@ -156,16 +158,21 @@ private:
             code = code * (hex ? 16u : 10u) + (juce::uint32)digit;
         }
         ++s;
+        ++references;
         return digits > 0 && code != 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
     }
 
     bool readAttributeValue()
     {
         const char quote = *s++;
+        const char* start = s;
+        const int referencesBefore = references;
         if (!skipCharacterData(quote))
             return false;
+
+        referenceCost += (juce::int64)(references - referencesBefore) * (s - start);
         ++s;
-        return true;
+        return referenceCost <= XmlLimits::maxAttributeReferenceCost;
     }
 
     bool readStartTag()
@@ -228,7 +235,9 @@ private:
         return true;
     }
 
-    /** One piece of markup starting at '<'. */
+    /** One piece of markup starting at '<'. No processing instructions: looking for the next child,
+        the parser skips one like white space, then backs up to read any text after it as a text
+        element, stops at the instruction and starts again, for ever. */
     bool readMarkup()
     {
         if (startsWith("</"))
@@ -237,8 +246,6 @@ private:
             return skipPast(4, "-->");
         if (startsWith("<![CDATA["))
             return !openTags.empty() && skipPast(9, "]]>");
-        if (startsWith("<?"))
-            return skipPast(2, "?>");
         if (startsElement())
             return readStartTag();
         return false;
@@ -270,6 +277,8 @@ private:
     std::vector<std::string_view> attributeNames;
     int elements = 0;
     int attributes = 0;
+    int references = 0;
+    juce::int64 referenceCost = 0;
 };
 
 /** Drops "base64:" attributes: juce::ValueTree::fromXml would allocate whatever byte count such a

@@ -35,10 +35,12 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
         return nullptr;
 
     const auto declaredLength = readLittleEndian32(bytes + 4);
-    if (declaredLength == 0 || declaredLength > boundedxml::XmlLimits::maxTextBytes)
+    if (declaredLength == 0)
         return nullptr;
 
-    // The text: the smaller of the length field and the rest of the block.
+    // The text: the smaller of the length field and the rest of the block. A field beyond the block
+    // is not refused on its own: parse() bounds the bytes that are there, and refuses a text that
+    // ends before its root element does.
     const auto available = (size_t)(sizeInBytes - stateHeaderBytes);
     return boundedxml::parse(bytes + stateHeaderBytes, juce::jmin((size_t)declaredLength, available));
 }

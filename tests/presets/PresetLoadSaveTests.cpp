@@ -164,6 +164,15 @@ TEST_F(PresetLoadSave, APresetThatCannotBeAppliedChangesNothing)
         {"Malformed", [](const juce::File& f) { f.replaceWithText("<drovaquen><PARAM"); },
          "ERROR: Unable to load preset"},
         {"Emptied", [](const juce::File& f) { f.replaceWithText(""); }, "ERROR: Unable to load preset"},
+        // Text after a processing instruction among the children makes JUCE's parser loop for ever.
+        {"Instruction",
+         [](const juce::File& f)
+         {
+             f.replaceWithText(
+                 "<?xml version=\"1.0\"?>\n<drovaquen>\n  <PARAM id=\"threshold\" value=\"-12\"/>\n"
+                 "  <?xml version=\"1.0\"?>\n  text\n</drovaquen>\n");
+         },
+         "ERROR: Unable to load preset"},
         {"Foreign", [](const juce::File& f) { writePreset(f, {}, loudParameters, "otherproduct"); },
          "ERROR: Invalid preset"},
     };

@@ -386,6 +386,14 @@ std::string nested(int depth)
     return text + "</drovaquen>";
 }
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string result;
+    for (int i = 0; i < times; ++i)
+        result += text;
+    return result;
+}
+
 std::vector<RefusedBlock> refusedBlocks()
 {
     const auto valid = stateText(asTexts(nonDefaults));
@@ -400,9 +408,9 @@ std::vector<RefusedBlock> refusedBlocks()
     static_cast<char*>(wrongMagic.getData())[0] = 0x57;
     add("wrong magic", wrongMagic);
     add("zero length", makeBlock(valid, 0u));
-    add("length with the top bit set", makeBlock(valid, 0x80000000u));
-    add("length beyond any real state", makeBlock(valid, 64u * 1024 * 1024));
     add("truncated", juce::MemoryBlock(makeBlock(valid).getData(), 8 + valid.size() / 2));
+    add("truncated, with a length field beyond the block",
+        juce::MemoryBlock(makeBlock(valid, 0xffffffffu).getData(), 8 + valid.size() / 2));
     add("text is not XML", makeBlock("just some text, no markup"));
     add("header but no element", makeBlock("<?xml version=\"1.0\"?>"));
     add("unclosed element", makeBlock("<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>"));
@@ -417,6 +425,33 @@ std::vector<RefusedBlock> refusedBlocks()
                   "<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>&a;</drovaquen>"));
     add("entity that is not predefined", makeBlock("<drovaquen x=\"&<a><a><a>;\"></drovaquen>"));
     add("numeric reference to code point zero", makeBlock("<drovaquen x=\"&#0;\"></drovaquen>"));
+
+    // Processing instructions: JUCE's parser loops for ever on one among the children when text
+    // follows it; none of our documents has one beyond the leading declaration.
+    const std::string param = "<PARAM id=\"threshold\" value=\"-7\"/>";
+    add("processing instruction among the children, text after it",
+        makeBlock("<?xml version=\"1.0\"?><drovaquen>" + param + "<?ARAMencoding=\"UT8\"F-?>x</drovaquen>"));
+    add("declaration among the children, after a comment and text",
+        makeBlock("<drovaquen>" + param + "<!-- c -->text<?xml version=\"1.0\"?> more</drovaquen>"));
+    add("processing instruction among the children, an element after it",
+        makeBlock("<drovaquen><?pi?>" + param + "</drovaquen>"));
+    add("processing instruction before the root",
+        makeBlock("<?xml version=\"1.0\"?><?pi x?><drovaquen>" + param + "</drovaquen>"));
+    add("declaration after a comment",
+        makeBlock("<!-- c --><?xml version=\"1.0\"?><drovaquen>" + param + "</drovaquen>"));
+    add("processing instruction named like the declaration",
+        makeBlock("<?xml-stylesheet href=\"a\"?><drovaquen>" + param + "</drovaquen>"));
+    add("unterminated declaration", makeBlock("<?xml version=\"1.0\"<drovaquen>" + param + "</drovaquen>"));
+
+    // JUCE's parser appends each reference in an attribute value to a string it measures and
+    // regrows every time: a long value full of them takes time growing with its square.
+    const auto references = repeated("&amp;", 100000);
+    add("one attribute value full of references",
+        makeBlock("<drovaquen x=\"" + references + "\">" + param + "</drovaquen>"));
+    std::string spread = "<drovaquen>";
+    for (int i = 0; i < 100; ++i)
+        spread += "<PARAM id=\"x" + std::to_string(i) + "\" value=\"" + references.substr(0, 25000) + "\"/>";
+    add("many attribute values with many references", makeBlock(spread + "</drovaquen>"));
 
     // Not UTF-8: JUCE's strings assume it and can write past their buffer otherwise.
     add("stray continuation byte", makeBlock("<drovaquen x=\"\x80\x80\x80\x80"
@@ -496,9 +531,13 @@ TEST_F(StateFixture, AcceptedShapesAroundTheLimits)
         {"nesting at the limit",
          "<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>" +
              nested(15).substr(std::string("<?xml version=\"1.0\"?><drovaquen>").size())},
-        {"comments, processing instructions and single quotes",
-         "<!-- saved --><?pi x?><drovaquen version='1.1.0'><!-- c --><PARAM id='threshold' "
-         "value='-7'/></drovaquen>"},
+        {"comments, the declaration, text and single quotes",
+         " <?xml version='1.0'?><!-- saved --><drovaquen version='1.1.0'><!-- c -->text<!-- c --><PARAM "
+         "id='threshold' value='-7'/>text</drovaquen>"},
+        {"a bare declaration", "<?xml?><drovaquen><PARAM id=\"threshold\" value=\"-7\"/></drovaquen>"},
+        {"a long description of references only, as written for text beyond ASCII",
+         "<drovaquen description=\"" + repeated("&#20013;&#25991;", 3000) +
+             "\"><PARAM id=\"threshold\" value=\"-7\"/></drovaquen>"},
         {"UTF-8 text and a zero byte ending the text early",
          "<drovaquen author=\"J\xc3\xb6rg \xe2\x82\xac \xf0\x9f\x98\x80\"><PARAM id=\"threshold\" "
          "value=\"-7\"/>"
@@ -522,6 +561,36 @@ TEST_F(StateFixture, AcceptedShapesAroundTheLimits)
     }
     // The binary attribute was dropped, not decoded.
     EXPECT_FALSE(processor->valueTreeState.state.hasProperty("blob"));
+}
+
+TEST_F(StateFixture, ALengthFieldBeyondTheBlockReadsTheTextThatIsThere)
+{
+    makeProcessor();
+    const auto defaults = current();
+    const auto text = stateText(asTexts(nonDefaults));
+    const auto withoutZero = [](juce::MemoryBlock block)
+    {
+        block.setSize(block.getSize() - 1);
+        return block;
+    };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    } cases[] = {
+        {"one byte more", makeBlock(text, (juce::uint32)text.size() + 2)},
+        {"beyond the text size bound", makeBlock(text, 64u * 1024 * 1024)},
+        {"top bit set", makeBlock(text, 0x80000000u)},
+        {"all bits set", makeBlock(text, 0xffffffffu)},
+        {"all bits set, no zero byte after the text", withoutZero(makeBlock(text, 0xffffffffu))},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        setAll(defaults);
+        restore(c.block);
+        EXPECT_EQ(current(), nonDefaults);
+    }
 }
 
 //==============================================================================
