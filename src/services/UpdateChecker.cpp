@@ -27,9 +27,10 @@ namespace
 {
 /** Threads that finish the cleanup of abandoned requests. Freeing a curl transfer whose name lookup
     is still running waits for that lookup, which nothing can interrupt; so it is done here, away from
-    the checker. The module is kept loaded before any such thread starts (keepModuleLoaded), so neither
-    unloading it nor ending the process waits for the network: the instance is never destroyed, and
-    threads still running at exit end with the process.
+    the checker. When such a thread is still running a moment after its request ended, the module is
+    kept loaded for good (keepModuleLoaded), so neither unloading it nor ending the process waits for
+    the network: the instance is never destroyed, and threads still running at exit end with the
+    process.
 
     Thread contract: start() and waitUntilIdle() may be called from any thread. */
 class BackgroundCleanups
@@ -466,12 +467,20 @@ void UpdateChecker::run()
 
         // From here on nothing may free the transfer on this thread: that could wait for the lookup.
         auto* abandoned = transfer.release();
-        if (!keepModuleLoaded())
-            juce::Logger::writeToLog("Update check: module cannot be kept loaded; unloading will wait "
-                                     "for the abandoned request");
         if (!BackgroundCleanups::instance().start([abandoned] { delete abandoned; }))
+        {
             juce::Logger::writeToLog("Update check: no thread for the cleanup; the abandoned request is "
                                      "left as it is");
+            return;
+        }
+
+        // A lookup usually ends within a moment, and so does its cleanup: only one that goes on (a name
+        // server that does not answer) keeps the module loaded, so that a host can unload it otherwise.
+        // Until this returns, the instance is alive, so the module cannot go away under the cleanup.
+        constexpr int cleanupGraceMs = 50;
+        if (!BackgroundCleanups::instance().waitUntilIdle(cleanupGraceMs) && !keepModuleLoaded())
+            juce::Logger::writeToLog("Update check: module cannot be kept loaded; unloading will wait "
+                                     "for the abandoned request");
     }
     catch (const std::exception& e)
     {
