@@ -10,7 +10,7 @@ install_missing_packages "${BUILD_PACKAGES[@]}"
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDROVAQUEN_BUILD_TESTS=OFF -DDROVAQUEN_BUILD_BENCHMARKS=OFF
 cmake --build build/release -j"$(build_jobs)" --target DrovaQuen_VST3 drovaquen-host
 
-bundle="build/release/DrovaQuen_artefacts/Release/VST3/Drova Quen.vst3"
+bundle="$(cat build/release/bundle-path.txt)"
 installed="$HOME/.vst3/Drova Quen.vst3"
 mkdir -p "$HOME/.vst3"
 rm -rf "$installed"
