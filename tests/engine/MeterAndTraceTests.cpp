@@ -1,5 +1,6 @@
 #include "engine/LevelMeterChannels.h"
 #include "engine/WaveformTraces.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -63,9 +64,9 @@ TEST(LevelMeterChannel, SineGivesHalfTheWindowAsSumOfSquares)
     vexa::temp::LevelMeterChannel channel;
     channel.prepare(rate);
 
-    juce::AudioBuffer<float> sine(1, (int)(1.5 * rate));
-    for (int i = 0; i < sine.getNumSamples(); ++i)
-        sine.setSample(0, i, (float)std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * i / rate));
+    const auto samples = testsupport::sine((int)(1.5 * rate), rate, 1000.0, 1.0);
+    juce::AudioBuffer<float> sine(1, (int)samples.size());
+    sine.copyFrom(0, 0, samples.data(), sine.getNumSamples());
     feed(channel, sine, 512);
 
     const double rms = std::sqrt(channel.sumSquares.load() / channel.getWindowLength());

@@ -1,6 +1,8 @@
 #include "plugin/PluginProcessor.h"
 
 #include "VersionPublication.h"
+#include "support/Decibels.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -13,10 +15,9 @@ namespace
 {
 constexpr int latency = 61;
 
-double fromDb(double dB)
-{
-    return std::pow(10.0, dB / 20.0);
-}
+using testsupport::fromDb;
+using testsupport::peakFrom;
+using testsupport::toDb;
 
 struct Settings
 {
@@ -109,29 +110,12 @@ struct ProcessorFixture : testing::Test
 
 std::vector<float> sine(double amplitude, double frequency, double rate, int numSamples)
 {
-    std::vector<float> samples((size_t)numSamples);
-    for (int i = 0; i < numSamples; ++i)
-        samples[(size_t)i] =
-            (float)(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
-    return samples;
+    return testsupport::sine(numSamples, rate, frequency, amplitude);
 }
 
 std::vector<float> noise(int numSamples, unsigned seed)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-1.5f, 1.5f);
-    std::vector<float> samples((size_t)numSamples);
-    for (auto& s : samples)
-        s = dist(rng);
-    return samples;
-}
-
-float peakFrom(const std::vector<float>& samples, size_t start)
-{
-    float peak = 0.0f;
-    for (size_t i = start; i < samples.size(); ++i)
-        peak = std::max(peak, std::abs(samples[i]));
-    return peak;
+    return testsupport::noise(numSamples, seed, 1.5f);
 }
 } // namespace
 
@@ -259,7 +243,7 @@ TEST_F(ProcessorFixture, LowFrequencySineFollowsTheStaticCurve)
             apply(s);
             const auto input = sine(fromDb(inputDb), 50.0, rate, 24000);
             const auto output = run(input, 512);
-            const double outputDb = 20.0 * std::log10(peakFrom(output, 4800));
+            const double outputDb = toDb(peakFrom(output, 4800));
             EXPECT_NEAR(outputDb, expectedOutputDb(inputDb, s), 0.1)
                 << "T=" << s.threshold << " shape=" << s.shape << " in=" << s.inGain << " out=" << s.outGain
                 << " link=" << s.link << " input=" << inputDb;
@@ -368,7 +352,7 @@ TEST_F(ProcessorFixture, LinkMakesTheOutputGainMinusTheThreshold)
     prepare(48000.0, 512);
     apply({-12, 0, 0, -18, true, true});
     const auto out = run(sine(1.0, 50.0, 48000.0, 24000), 512);
-    EXPECT_NEAR(20.0 * std::log10(peakFrom(out, 4800)), 0.0, 0.1);
+    EXPECT_NEAR(toDb(peakFrom(out, 4800)), 0.0, 0.1);
 }
 
 TEST_F(ProcessorFixture, ClipperVersionIsPublishedAfterTheThreshold)

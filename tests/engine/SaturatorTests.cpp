@@ -1,6 +1,7 @@
 #include "engine/Saturator.h"
 
 #include "VersionPublication.h"
+#include "support/Decibels.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -21,15 +22,8 @@ double referenceSoftClipDb(double inputDb, double t, double w)
     return inputDb - over * over / (4.0 * w);
 }
 
-double toDb(double gain)
-{
-    return 20.0 * std::log10(gain);
-}
-
-double fromDb(double dB)
-{
-    return std::pow(10.0, dB / 20.0);
-}
+using testsupport::fromDb;
+using testsupport::toDb;
 
 void prepareAt(vexa::Saturator& s, double rate)
 {

@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 #include "TestHome.h"
+#include "support/Signals.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -53,12 +54,7 @@ struct HostFixture : testing::Test
 
 std::vector<float> noise(int n)
 {
-    std::mt19937 rng(42);
-    std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
-    std::vector<float> v((size_t)n);
-    for (auto& x : v)
-        x = dist(rng);
-    return v;
+    return testsupport::noise(n, 42, 1.0f);
 }
 } // namespace
 

@@ -60,7 +60,7 @@ TEST(Vst3Lifecycle, TwoInstancesAtOnceStayIndependent)
         for (size_t ch = 0; ch < 2; ++ch)
             repeated[ch].insert(repeated[ch].end(), input[ch].begin(), input[ch].end());
     expectDelayedByTheLatency(repeated, bypassedOut);
-    EXPECT_LE(peakFrom(clippingOut, 0), decibelsToGain(-24.0) * 1.0001f);
+    EXPECT_LE(peakFrom(clippingOut, 0), (float)fromDb(-24.0) * 1.0001f);
 
     EXPECT_EQ(bypassed.controller->getParamNormalized(bypassed.idOf("Threshold")), 1.0);
     EXPECT_EQ(clipping.controller->getParamNormalized(clipping.idOf("Bypass")), 0.0);

@@ -62,7 +62,7 @@ TEST_P(Vst3Ceiling, AutomatedSettingsHoldTheOutputAtTheCeiling)
                             {plugin.idOf("Link"), c.link ? 1.0 : 0.0},
                             {plugin.idOf("In Gain"), 1.0}}));
 
-    const float ceiling = decibelsToGain(c.ceilingDb);
+    const float ceiling = (float)fromDb(c.ceilingDb);
     ASSERT_TRUE(allFinite(output));
     EXPECT_LE(peakFrom(output, 0), ceiling * 1.0001f);
     EXPECT_GT(peakFrom(output, 4800), ceiling * 0.5f)

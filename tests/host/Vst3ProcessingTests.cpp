@@ -343,7 +343,7 @@ TEST_F(Vst3Instance, ZeroLengthCallsWithNullBuffersAreParameterFlushes)
     // Audio flows normally afterwards.
     const auto output = plugin.run(sine(2, 8192, 48000.0, 500.0, 0.9f), 2);
     EXPECT_TRUE(allFinite(output));
-    EXPECT_NEAR(peakFrom(output, 4096), decibelsToGain(-12.0), 0.02f) << "clipped at the new threshold";
+    EXPECT_NEAR(peakFrom(output, 4096), (float)fromDb(-12.0), 0.02f) << "clipped at the new threshold";
 }
 
 TEST_F(Vst3Instance, OddBuffersFromTheHostNeverCrashOrLeakNonFiniteOutput)

@@ -24,14 +24,6 @@ std::u16string toVst(const juce::String& text)
     return result;
 }
 
-juce::uint32 readLittleEndian32(const char* bytes)
-{
-    juce::uint32 value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | (juce::uint8)bytes[i];
-    return value;
-}
-
 juce::String stateXmlText(const std::vector<char>& componentState)
 {
     require(componentState.size() > 8, "state block header");
@@ -43,15 +35,7 @@ juce::String stateXmlText(const std::vector<char>& componentState)
 
 std::vector<char> encodeStateBlock(const std::string& text)
 {
-    const auto length = (juce::uint32)text.size();
-    std::vector<char> block(8 + text.size() + 1, 0);
-    for (int i = 0; i < 4; ++i)
-    {
-        block[(size_t)i] = (char)((stateMagic >> (8 * i)) & 0xff);
-        block[(size_t)(4 + i)] = (char)((length >> (8 * i)) & 0xff);
-    }
-    std::copy(text.begin(), text.end(), block.begin() + 8);
-    return block;
+    return testsupport::stateBlock(text);
 }
 
 std::vector<char> encodeStateBlock(const juce::String& xmlText)
@@ -71,23 +55,17 @@ std::map<juce::String, double> stateParameterValues(const std::vector<char>& com
 
 Signal noise(int numChannels, int numSamples, unsigned seed, float amplitude)
 {
-    std::mt19937 rng(seed);
-    std::uniform_real_distribution<float> dist(-amplitude, amplitude);
-    Signal signal((size_t)numChannels, std::vector<float>((size_t)numSamples));
-    for (auto& channel : signal)
-        for (auto& x : channel)
-            x = dist(rng);
+    // One generator across the channels, one channel after the other.
+    const auto samples = testsupport::noise(numChannels * numSamples, seed, amplitude);
+    Signal signal;
+    for (int ch = 0; ch < numChannels; ++ch)
+        signal.emplace_back(samples.begin() + ch * numSamples, samples.begin() + (ch + 1) * numSamples);
     return signal;
 }
 
 Signal sine(int numChannels, int numSamples, double rate, double frequency, float amplitude)
 {
-    Signal signal((size_t)numChannels, std::vector<float>((size_t)numSamples));
-    for (int i = 0; i < numSamples; ++i)
-        for (auto& channel : signal)
-            channel[(size_t)i] =
-                amplitude * (float)std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / rate);
-    return signal;
+    return Signal((size_t)numChannels, testsupport::sine(numSamples, rate, frequency, amplitude));
 }
 
 bool allFinite(const Signal& signal)
@@ -103,14 +81,8 @@ float peakFrom(const Signal& signal, size_t start)
 {
     float peak = 0.0f;
     for (const auto& channel : signal)
-        for (size_t i = start; i < channel.size(); ++i)
-            peak = std::max(peak, std::abs(channel[i]));
+        peak = std::max(peak, testsupport::peakFrom(channel, start));
     return peak;
-}
-
-float decibelsToGain(double dB)
-{
-    return (float)std::pow(10.0, dB / 20.0);
 }
 
 std::function<void(int, int, ParameterChanges&)> atStart(std::vector<std::pair<vst::ParamID, double>> values)

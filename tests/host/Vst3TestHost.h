@@ -4,6 +4,9 @@
 #pragma once
 
 #include "TestHome.h"
+#include "support/Decibels.h"
+#include "support/Signals.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
@@ -646,9 +649,8 @@ template <class T> ComPtr<T> createInstance(const TUID cid)
 // The plug-in's own state block inside the component state: the layout of
 // juce::AudioProcessor::copyXmlToBinary (magic, text length, UTF-8 XML, zero byte).
 
-constexpr juce::uint32 stateMagic = 0x21324356;
-
-juce::uint32 readLittleEndian32(const char* bytes);
+using testsupport::readLittleEndian32;
+using testsupport::stateMagic;
 
 /** The XML text of the plug-in's state block at the start of a component state. */
 juce::String stateXmlText(const std::vector<char>& componentState);
@@ -674,7 +676,7 @@ bool allFinite(const Signal& signal);
 
 float peakFrom(const Signal& signal, size_t start);
 
-float decibelsToGain(double dB);
+using testsupport::fromDb;
 
 //==============================================================================
 // A plug-in instance as a host holds it: component and controller, initialised and connected.

@@ -1,4 +1,6 @@
 #include "PresetTestSupport.h"
+#include "support/Decibels.h"
+#include "support/Signals.h"
 
 #include <cmath>
 
@@ -104,14 +106,10 @@ SineResponse measureSine(BrinzelAudioProcessor& processor, float amplitude)
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     double inSquares = 0.0, outSquares = 0.0, peak = 0.0;
-    int n = 0;
 
     for (int block = 0; block < blocks; ++block)
     {
-        std::vector<float> input(blockSize);
-        for (int i = 0; i < blockSize; ++i, ++n)
-            input[(size_t)i] =
-                amplitude * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 1000.0 * n / sampleRate);
+        const auto input = testsupport::sine(blockSize, sampleRate, 1000.0, amplitude, block * blockSize);
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom(ch, 0, input.data(), blockSize);
 
@@ -126,7 +124,7 @@ SineResponse measureSine(BrinzelAudioProcessor& processor, float amplitude)
             }
     }
 
-    return {10.0 * std::log10(outSquares / inSquares), 20.0 * std::log10(peak)};
+    return {10.0 * std::log10(outSquares / inSquares), testsupport::toDb(peak)};
 }
 } // namespace
 

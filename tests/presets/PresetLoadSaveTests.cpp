@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "support/Files.h"
 
 #include <cmath>
 #include <csignal>
@@ -37,12 +38,7 @@ const auto loudParameters = parameters({{"enable", "1"},
                                         {"enable_clipper", "1"},
                                         {"link", "1"}});
 
-std::string fileBytes(const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData(data);
-    return data.toString().toStdString();
-}
+using testsupport::fileBytes;
 
 int presetFilesBelow(const juce::File& folder)
 {

@@ -4,6 +4,7 @@
 #include "plugin/PluginProcessor.h"
 #include "presets/PresetManager.h"
 #include "support/ChildProcess.h"
+#include "support/PresetFiles.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -16,34 +17,10 @@ namespace presettest
 {
 using testsupport::resultInChildProcess;
 
-inline juce::File presetsFolder()
-{
-    return testsupport::productFolder().getChildFile("Presets");
-}
-
-inline juce::File factoryFolder()
-{
-    return presetsFolder().getChildFile("Factory");
-}
-
-inline juce::File userFolder()
-{
-    return presetsFolder().getChildFile("User");
-}
-
-/** A preset file as a hand-written document; the parameters are PARAM children (id, value text). */
-inline void writePreset(const juce::File& file, const juce::String& attributes = {},
-                        const juce::StringPairArray& parameters = {}, const juce::String& tag = "drovaquen")
-{
-    juce::String text =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<" + tag + " version=\"1.1.0\" " + attributes + ">\n";
-    for (const auto& id : parameters.getAllKeys())
-        text << "  <PARAM id=\"" << id << "\" value=\"" << parameters[id] << "\"/>\n";
-    text << "</" << tag << ">\n";
-
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE(file.replaceWithText(text));
-}
+using testsupport::factoryFolder;
+using testsupport::presetsFolder;
+using testsupport::userFolder;
+using testsupport::writePreset;
 
 inline juce::StringArray listedNames(const kestrune::PresetManager& manager)
 {

@@ -1,3 +1,4 @@
+#include "support/Files.h"
 #include "support/TestHome.h"
 
 #include "plugin/KestruneProcessor.h"
@@ -34,12 +35,7 @@ public:
     bool hasEditor() const override { return false; }
 };
 
-std::string fileBytes(const juce::File& file)
-{
-    juce::MemoryBlock data;
-    file.loadFileAsData(data);
-    return data.isEmpty() ? std::string() : std::string((const char*)data.getData(), data.getSize());
-}
+using testsupport::fileBytes;
 
 /** The local time stamp of a moment, formatted by the C library rather than by JUCE. */
 std::string localStamp(std::time_t moment)

@@ -1,6 +1,8 @@
 // The plug-in state block and the host programs, through the processor's public interface.
 
 #include "plugin/PluginProcessor.h"
+#include "support/PresetFiles.h"
+#include "support/StateBlocks.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +23,11 @@ const juce::StringArray parameterIds{"enable",   "threshold",      "shape", "in_
 const Values nonDefaults{{"enable", 0.0f},    {"threshold", -12.5f},    {"shape", 0.25f}, {"in_gain", 6.0f},
                          {"out_gain", -3.5f}, {"enable_clipper", 0.0f}, {"link", 1.0f}};
 
-/** A state block in the host layout, built independently of the code under test: magic, length,
-    text, zero byte. `lengthField` replaces the correct length when given. */
+/** A state block in the host layout; `lengthField` replaces the correct length when given. */
 juce::MemoryBlock makeBlock(const std::string& text, std::optional<juce::uint32> lengthField = {})
 {
-    const juce::uint32 length = lengthField.value_or((juce::uint32)text.size());
-    juce::MemoryBlock block;
-    const juce::uint8 header[8] = {0x56,
-                                   0x43,
-                                   0x32,
-                                   0x21,
-                                   (juce::uint8)(length & 0xff),
-                                   (juce::uint8)((length >> 8) & 0xff),
-                                   (juce::uint8)((length >> 16) & 0xff),
-                                   (juce::uint8)(length >> 24)};
-    block.append(header, sizeof(header));
-    block.append(text.data(), text.size());
-    const char zero = 0;
-    block.append(&zero, 1);
-    return block;
+    const auto bytes = testsupport::stateBlock(text, lengthField);
+    return juce::MemoryBlock(bytes.data(), bytes.size());
 }
 
 std::string paramElement(const juce::String& id, const juce::String& value)
@@ -66,19 +54,14 @@ std::map<juce::String, juce::String> asTexts(const Values& values)
     return texts;
 }
 
-std::string presetText(const Values& values)
-{
-    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<drovaquen version=\"1.1.0\" "
-                       "author=\"Tester\" description=\"\" categories=\"Test\">\r\n";
-    for (const auto& [id, value] : values)
-        text += "  " + paramElement(id, juce::String(value)) + "\r\n";
-    return text + "</drovaquen>\r\n";
-}
-
 void writePreset(const juce::File& file, const Values& values)
 {
-    file.getParentDirectory().createDirectory();
-    ASSERT_TRUE(file.replaceWithText(presetText(values)));
+    juce::StringPairArray parameters;
+    for (const auto& [id, value] : asTexts(values))
+        parameters.set(id, value);
+    testsupport::writePresetText(
+        file, testsupport::presetText("author=\"Tester\" description=\"\" categories=\"Test\"", parameters,
+                                      "drovaquen", true));
 }
 
 /** Records the hooks of one processor. */
@@ -114,9 +97,9 @@ private:
 /** Preset folders made before the processor, which scans them when it is built. */
 struct StateFixture : testing::Test
 {
-    juce::File presetsFolder = testsupport::productFolder().getChildFile("Presets");
-    juce::File factoryFolder = presetsFolder.getChildFile("Factory");
-    juce::File userFolder = presetsFolder.getChildFile("User");
+    juce::File presetsFolder = testsupport::presetsFolder();
+    juce::File factoryFolder = testsupport::factoryFolder();
+    juce::File userFolder = testsupport::userFolder();
     std::unique_ptr<RecordingProcessor> processor;
     juce::uint32 now = 100000;
 
