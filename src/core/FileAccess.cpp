@@ -67,7 +67,14 @@ bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock&
     if (file == juce::File())
         return false;
 
-    // Non-blocking, so that opening a FIFO returns at once; fstat then refuses it.
+    // Only regular files are even opened: opening a device can have effects of its own. Then
+    // non-blocking, so that a FIFO put in its place since returns at once; fstat refuses that.
+    struct stat before
+    {
+    };
+    if (::stat(file.getFullPathName().toRawUTF8(), &before) != 0 || !S_ISREG(before.st_mode))
+        return false;
+
     const ScopedDescriptor in(
         ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (in.fd < 0)

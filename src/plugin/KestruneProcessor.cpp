@@ -36,7 +36,13 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
 
 KestruneProcessor::~KestruneProcessor()
 {
-    removeParameterListeners(); // normally done already, by the derived destructor
+    // The derived destructor removes them before its members go; here it is too late for a
+    // notification already on its way, so say so.
+    if (!listenedParameterIds.isEmpty())
+    {
+        juce::Logger::writeToLog("Parameter listeners outlived the derived processor");
+        removeParameterListeners();
+    }
 }
 
 void KestruneProcessor::removeParameterListeners()

@@ -99,6 +99,11 @@ protected:
     void removeParameterListeners();
 
 private:
+    // The bodies of the program and state calls above, which let no exception reach the host.
+    void changeProgram(int index);
+    void saveState(juce::MemoryBlock& destData);
+    void restoreState(const void* data, int sizeInBytes);
+
     static std::shared_ptr<SharedLogger> acquireSharedLogger();
     juce::String installationId();
 

@@ -44,6 +44,23 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     const auto available = (size_t)(sizeInBytes - stateHeaderBytes);
     return boundedxml::parse(bytes + stateHeaderBytes, juce::jmin((size_t)declaredLength, available));
 }
+/** Runs what a host asked for; an exception (memory running out while parsing, say) is logged
+    and goes no further: the host would end. */
+template <typename Work> void withoutEscapingExceptions(const char* what, Work&& work) noexcept
+{
+    try
+    {
+        work();
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog(juce::String(what) + " failed: " + e.what());
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog(juce::String(what) + " failed");
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -59,6 +76,11 @@ int KestruneProcessor::getCurrentProgram()
 }
 
 void KestruneProcessor::setCurrentProgram(int index)
+{
+    withoutEscapingExceptions("Program change", [&] { changeProgram(index); });
+}
+
+void KestruneProcessor::changeProgram(int index)
 {
     // Hosts often send a program change right after restoring a project; it must not overwrite the
     // restored parameters. Unsigned arithmetic keeps the difference right across counter wrap-around.
@@ -84,6 +106,11 @@ const juce::String KestruneProcessor::getProgramName(int index)
 
 void KestruneProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    withoutEscapingExceptions("Saving the state", [&] { saveState(destData); });
+}
+
+void KestruneProcessor::saveState(juce::MemoryBlock& destData)
+{
     const juce::ScopedLock sl(stateLock);
 
     if (!valueTreeState.state.isValid())
@@ -103,6 +130,11 @@ void KestruneProcessor::getStateInformation(juce::MemoryBlock& destData)
 }
 
 void KestruneProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    withoutEscapingExceptions("Restoring the state", [&] { restoreState(data, sizeInBytes); });
+}
+
+void KestruneProcessor::restoreState(const void* data, int sizeInBytes)
 {
     const juce::ScopedLock sl(stateLock);
 

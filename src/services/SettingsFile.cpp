@@ -32,6 +32,23 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::save()
 {
+    try
+    {
+        return writeAll();
+    }
+    catch (const std::exception& e)
+    {
+        juce::Logger::writeToLog(juce::String("Settings not saved: ") + e.what());
+    }
+    catch (...)
+    {
+        juce::Logger::writeToLog("Settings not saved");
+    }
+    return false;
+}
+
+bool SettingsFile::writeAll()
+{
     const juce::ScopedLock sl(getLock());
 
     // With saving switched off, the base class's save only stops its autosave timer (a private base).
@@ -41,19 +58,16 @@ bool SettingsFile::save()
     if (target == juce::File() || target.isDirectory() || !target.getParentDirectory().createDirectory())
         return false;
 
-    // The document JUCE's properties file writes and reads: one VALUE element per key, a value that
-    // parses as XML stored as a child element.
+    // The document JUCE's properties file reads: one VALUE element per key. Every value is an
+    // attribute, also one that looks like XML (JUCE's own writer parses such a value, and its parser
+    // can spin for minutes on a value typed by the user, such as an author name).
     juce::XmlElement document("PROPERTIES");
     const auto& values = getAllProperties();
     for (int i = 0; i < values.size(); ++i)
     {
         auto* element = document.createNewChildElement("VALUE");
         element->setAttribute("name", values.getAllKeys()[i]);
-
-        if (auto child = juce::parseXML(values.getAllValues()[i]))
-            element->addChildElement(child.release());
-        else
-            element->setAttribute("val", values.getAllValues()[i]);
+        element->setAttribute("val", values.getAllValues()[i]);
     }
 
     const auto text = document.toString();

@@ -18,12 +18,13 @@ public:
     explicit SettingsFile(const juce::File& settingsFile);
     ~SettingsFile() override;
 
-    /** Writes every value; false, with the file on disk as it was, when anything fails. */
+    /** Writes every value; false, with the file on disk as it was, when anything fails. Never throws. */
     bool save();
     /** Saves when a value changed since the last successful save; true when nothing needed saving. */
     bool saveIfNeeded();
 
 private:
+    bool writeAll();
     void timerCallback() override;
 
     JUCE_DECLARE_NON_COPYABLE(SettingsFile)

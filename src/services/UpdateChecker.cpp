@@ -469,6 +469,8 @@ void UpdateChecker::run()
         auto* abandoned = transfer.release();
         if (!BackgroundCleanups::instance().start([abandoned] { delete abandoned; }))
         {
+            // Its lookup may still be running in a thread of curl's: the module must stay.
+            keepModuleLoaded();
             juce::Logger::writeToLog("Update check: no thread for the cleanup; the abandoned request is "
                                      "left as it is");
             return;

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "VersionPublication.h"
+#include "support/RecordingLogger.h"
 #include "support/Decibels.h"
 #include "support/Signals.h"
 
@@ -569,5 +570,25 @@ TEST(ProcessorTeardown, NoParameterNotificationReachesADestroyedMember)
                                         : "removed by the base destructor");
         EXPECT_EQ(record.callsBefore.load(), 1);
         EXPECT_EQ(record.callsAfterMemberGone.load(), removeInDestructor ? 0 : 1);
+    }
+}
+
+// The base says when it had to remove listeners itself (the control); the product's processor never
+// leaves them to it.
+TEST(ProcessorTeardown, TheProductsProcessorRemovesItsListenersItself)
+{
+    const juce::String leftToBase = "Parameter listeners outlived the derived processor";
+    {
+        TeardownRecord record;
+        auto processor = std::make_unique<TeardownProcessor>(record, false);
+        const testsupport::RecordingLogger logger;
+        processor.reset();
+        EXPECT_TRUE(logger.getLines().contains(leftToBase));
+    }
+    {
+        auto processor = std::make_unique<BrinzelAudioProcessor>();
+        const testsupport::RecordingLogger logger;
+        processor.reset();
+        EXPECT_FALSE(logger.getLines().contains(leftToBase)) << logger.getLines().joinIntoString("\n");
     }
 }

@@ -10,14 +10,15 @@ namespace
 {
 using kestrune::SettingsFile;
 
-// Values as the product stores them, and one that looks like XML (JUCE keeps such a value as a child
-// element; it must read back as the same text).
+// Values as the product stores them.
 const std::vector<std::pair<juce::String, juce::String>> sampleValues{
     {"installation_id", "{6f1c2a9e-1d2b-4c3d-9e8f-0a1b2c3d4e5f}"},
     {"preset_author_name", "Ana & \"Bo\" <Ünïcödé>"},
     {"scale", "1.25"},
-    {"layout", "<box w=\"3\"/>"},
 };
+
+// Values a user may type that look like XML; the last one makes JUCE's XML parser spin for minutes.
+const juce::StringArray xmlLikeValues{"<box w=\"3\"/>", "<a>text</a>", "<a><?p?>x</a>"};
 
 juce::PropertiesFile::Options juceOptions()
 {
@@ -49,6 +50,28 @@ TEST(SettingsFile, WritesWhatJucesOwnPropertiesFileWritesAndReads)
     juce::PropertiesFile readBack(ours, juceOptions());
     for (const auto& [key, value] : sampleValues)
         EXPECT_EQ(readBack.getValue(key), value) << key;
+}
+
+// Kept as text, read back as the same text, and saved at once (in a child: a hang ends there).
+TEST(SettingsFile, ValuesThatLookLikeXmlAreKeptAsText)
+{
+    const testsupport::TempFolder folder;
+    const auto file = folder / "settings.settings";
+
+    const int result = testsupport::resultInChildProcess(
+        [&]
+        {
+            SettingsFile settings(file);
+            for (int i = 0; i < xmlLikeValues.size(); ++i)
+                settings.setValue("value" + juce::String(i), xmlLikeValues[i]);
+            return settings.save() ? 0 : 1;
+        },
+        10);
+    ASSERT_EQ(result, 0) << "142 means the save hung";
+
+    juce::PropertiesFile readBack(file, juceOptions());
+    for (int i = 0; i < xmlLikeValues.size(); ++i)
+        EXPECT_EQ(readBack.getValue("value" + juce::String(i)), xmlLikeValues[i]);
 }
 
 TEST(SettingsFile, PendingValuesAreSavedWhenItGoes)

@@ -1,6 +1,7 @@
 // The plug-in state block and the host programs, through the processor's public interface.
 
 #include "plugin/PluginProcessor.h"
+#include "support/RecordingLogger.h"
 #include "support/PresetFiles.h"
 #include "support/StateBlocks.h"
 #include "support/TestHome.h"
@@ -733,3 +734,25 @@ TEST_F(StateFixture, ProgramChangesAreIgnoredForJustUnderASecondAfterARestore)
     }
 }
 } // namespace
+
+// A failure inside a host's call (a hook that throws, as running out of memory would) is logged and
+// goes no further: an exception out of a host call ends the host.
+TEST_F(StateFixture, NoExceptionLeavesTheStateAndProgramCalls)
+{
+    writeStandardPresets();
+    makeProcessor();
+    juce::MemoryBlock saved;
+    processor->getStateInformation(saved);
+    ASSERT_GT(saved.getSize(), 0u);
+
+    processor->stateLoadCallback = [](juce::ValueTree) { throw std::runtime_error("no memory"); };
+    const testsupport::RecordingLogger logger;
+
+    EXPECT_NO_THROW(restore(saved));
+    now += 5000;
+    EXPECT_NO_THROW(processor->setCurrentProgram(indexOf("Warm")));
+
+    const auto lines = logger.getLines().joinIntoString("\n");
+    EXPECT_TRUE(lines.contains("Restoring the state failed: no memory")) << lines;
+    EXPECT_TRUE(lines.contains("Program change failed: no memory")) << lines;
+}
