@@ -3,6 +3,7 @@
 // forwarding to glibc's own entry points, and counts the calls of a thread only while that thread's
 // counting flag is up: the update checker and JUCE's threads never disturb the count.
 #include "plugin/PluginProcessor.h"
+#include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -132,34 +133,17 @@ std::string describeCalls()
 }
 
 /** Records the lines written from a counting thread; lines of other threads are dropped. */
-class RecordingLogger : public juce::Logger
+class RecordingLogger : public testsupport::RecordingLogger
 {
 public:
-    RecordingLogger() : previous(juce::Logger::getCurrentLogger()) { juce::Logger::setCurrentLogger(this); }
-    ~RecordingLogger() override { juce::Logger::setCurrentLogger(previous); }
-
     void logMessage(const juce::String& message) override
     {
         if (!tally.counting)
             return;
         tally.counting = false; // storing the line allocates; that is not the audio path's doing
-        {
-            const juce::ScopedLock sl(lock);
-            lines.add(message);
-        }
+        testsupport::RecordingLogger::logMessage(message);
         tally.counting = true;
     }
-
-    juce::StringArray getLines() const
-    {
-        const juce::ScopedLock sl(lock);
-        return lines;
-    }
-
-private:
-    juce::Logger* previous;
-    juce::CriticalSection lock;
-    juce::StringArray lines;
 };
 
 void fill(juce::AudioBuffer<float>& buffer, int offset)
