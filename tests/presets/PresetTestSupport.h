@@ -96,8 +96,13 @@ inline int resultInChildProcess(const std::function<int()>& body, unsigned timeo
     if (child == 0)
     {
         alarm(timeoutSeconds);
+#ifdef DROVAQUEN_ADDRESS_SANITIZER
+        // AddressSanitizer reserves terabytes of address space and maps more as it goes, so a cap on
+        // it breaks the sanitizer; its own limit (max_allocation_size_mb) stops an endless read.
+#else
         const rlimit memory{rlim_t(8) << 30, rlim_t(8) << 30};
         setrlimit(RLIMIT_AS, &memory);
+#endif
         int result = 125;
         try
         {
