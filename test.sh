@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything with the tests and runs them (GUI tests under Xvfb; the fuzzers briefly when clang
-# is here).
+# Builds everything with the tests and runs them (GUI tests under Xvfb). First the sanitizer step
+# (scripts/sanitizer-tests.sh: the tests again, and the fuzzers, in a clang build with the address and
+# undefined-behaviour sanitizers), then the main gcc run, whose ctest summary closes the output.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
@@ -24,9 +25,7 @@ if [ -z "${DISPLAY:-}" ]; then
     export DISPLAY="$display"
 fi
 
-# The fuzzers first (briefly), so that ctest's summary closes the output.
-if command -v clang++ >/dev/null 2>&1 && [ -x fuzz/run-fuzzers.sh ]; then
-    fuzz/run-fuzzers.sh
-fi
+# The sanitizer step first, so that the main run's ctest summary closes the output.
+scripts/sanitizer-tests.sh
 
 ctest --test-dir build/test --output-on-failure -j"$(build_jobs)"

@@ -9,32 +9,40 @@ find_program(DROVAQUEN_PATCH_EXECUTABLE patch REQUIRED)
 
 get_target_property(_dq_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_dq_client "${_dq_juce_modules}/juce_audio_plugin_client")
-set(_dq_patch "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-state-size.patch")
+set(_dq_patches "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-state-size.patch"
+                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-program-value.patch")
 set(_dq_copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
 
-# The wrapper includes its neighbours by relative path, so they come along.
+# The wrapper includes its neighbours by relative path, so they come along: as one-line headers that
+# include the packaged file, since the module header includes some of them too and clang's #pragma once
+# would take a copy for a different file.
 file(REMOVE_RECURSE "${_dq_copy}")
-file(COPY "${_dq_client}/juce_audio_plugin_client_VST3.cpp" "${_dq_client}/VST3" "${_dq_client}/utility"
-     DESTINATION "${_dq_copy}")
+file(COPY "${_dq_client}/juce_audio_plugin_client_VST3.cpp" "${_dq_client}/VST3" DESTINATION "${_dq_copy}")
+file(GLOB _dq_utilities RELATIVE "${_dq_client}" "${_dq_client}/utility/*")
+foreach(_dq_utility IN LISTS _dq_utilities)
+    file(WRITE "${_dq_copy}/${_dq_utility}" "#include \"${_dq_client}/${_dq_utility}\"\n")
+endforeach()
 
 # The package ships the wrapper with CRLF line endings; the patch is kept as plain text.
 file(READ "${_dq_copy}/VST3/juce_VST3_Wrapper.cpp" _dq_wrapper)
 string(REPLACE "\r\n" "\n" _dq_wrapper "${_dq_wrapper}")
 file(WRITE "${_dq_copy}/VST3/juce_VST3_Wrapper.cpp" "${_dq_wrapper}")
 
-execute_process(
-    COMMAND "${DROVAQUEN_PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch
-            -d "${_dq_copy}" -i "${_dq_patch}"
-    RESULT_VARIABLE _dq_patch_result
-    OUTPUT_VARIABLE _dq_patch_output
-    ERROR_VARIABLE _dq_patch_output)
-if(NOT _dq_patch_result EQUAL 0)
-    message(FATAL_ERROR "${_dq_patch} no longer applies to ${_dq_client}/VST3/juce_VST3_Wrapper.cpp:\n"
-                        "${_dq_patch_output}")
-endif()
+foreach(_dq_patch IN LISTS _dq_patches)
+    execute_process(
+        COMMAND "${DROVAQUEN_PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch
+                -d "${_dq_copy}" -i "${_dq_patch}"
+        RESULT_VARIABLE _dq_patch_result
+        OUTPUT_VARIABLE _dq_patch_output
+        ERROR_VARIABLE _dq_patch_output)
+    if(NOT _dq_patch_result EQUAL 0)
+        message(FATAL_ERROR "${_dq_patch} no longer applies to ${_dq_client}/VST3/juce_VST3_Wrapper.cpp:\n"
+                            "${_dq_patch_output}")
+    endif()
+endforeach()
 
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    "${_dq_patch}" "${_dq_client}/VST3/juce_VST3_Wrapper.cpp")
+    ${_dq_patches} "${_dq_client}/VST3/juce_VST3_Wrapper.cpp")
 
 # JUCE lists the wrapper's source on its VST3 client interface library; point that entry at the copy.
 get_target_property(_dq_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)

@@ -130,4 +130,11 @@ TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
     plugin.controller->setParamNormalized(programId, 2.0);
     const auto values = stateParameterValues(plugin.componentState());
     EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4) << "above the last: the last";
+
+    plugin.controller->setParamNormalized(programId, 0.0);
+    ASSERT_EQ(stateParameterValues(plugin.componentState()), initial);
+    plugin.controller->setParamNormalized(programId, 1e300);
+    EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), FactoryPresets::beta.threshold,
+                1e-4)
+        << "far above: the last";
 }

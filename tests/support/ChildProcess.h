@@ -34,7 +34,8 @@ inline int resultInChildProcess(const std::function<int()>& body, unsigned timeo
     {
         alarm(timeoutSeconds);
 #if !DROVAQUEN_TEST_ADDRESS_SANITIZER
-        // (AddressSanitizer's shadow memory alone is larger than any such cap.)
+        // AddressSanitizer reserves terabytes of address space, so a cap would break it; its own
+        // limit (max_allocation_size_mb) stops an endless read instead.
         const rlimit memory{rlim_t(8) << 30, rlim_t(8) << 30};
         setrlimit(RLIMIT_AS, &memory);
 #endif
