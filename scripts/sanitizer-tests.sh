@@ -19,7 +19,7 @@ export FUZZ_BUILD_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
 export LSAN_OPTIONS="suppressions=$(pwd)/scripts/lsan-suppressions.txt:print_suppressions=0"
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export ASAN_OPTIONS="$ASAN_OPTIONS:check_initialization_order=1:strict_init_order=1"
-# Stands in for the address-space cap of the tests' child processes (see PresetTestSupport.h).
+# Stands in for the address-space cap of the tests' child processes (see tests/support/ChildProcess.h).
 export ASAN_OPTIONS="$ASAN_OPTIONS:max_allocation_size_mb=4096"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 
