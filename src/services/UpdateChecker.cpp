@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 
@@ -38,7 +39,10 @@ class BackgroundCleanups
 public:
     static BackgroundCleanups& instance()
     {
-        static auto* cleanups = new BackgroundCleanups();
+        // Made in static storage and never destroyed: at process exit threads may still be in it. Not
+        // on the heap either, where it would be memory lost each time the module is unloaded.
+        alignas(BackgroundCleanups) static unsigned char storage[sizeof(BackgroundCleanups)];
+        static auto* cleanups = new (storage) BackgroundCleanups();
         return *cleanups;
     }
 
