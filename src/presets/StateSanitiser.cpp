@@ -1,6 +1,9 @@
 #include "StateSanitiser.h"
 
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 
 namespace kestrune
 {
@@ -49,6 +52,17 @@ bool isDecimalNumberText(const juce::String& text)
 
     return p.isEmpty();
 }
+
+/** The value of a text isDecimalNumberText accepts. juce::String::getDoubleValue overflows an int on
+    an exponent of ten digits or more and drops digits of a long fraction; the C library reads any
+    length exactly, here with "C" number formats whatever locale the host has set. */
+double readDecimalNumber(const juce::String& text)
+{
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t{});
+    if (cLocale == locale_t{})
+        return std::numeric_limits<double>::quiet_NaN();
+    return strtod_l(text.toRawUTF8(), nullptr, cLocale);
+}
 } // namespace
 
 std::optional<double> parseFiniteNumber(const juce::var& value)
@@ -64,7 +78,7 @@ std::optional<double> parseFiniteNumber(const juce::var& value)
         const auto text = value.toString().trim();
         if (!isDecimalNumberText(text))
             return std::nullopt;
-        number = text.getDoubleValue();
+        number = readDecimalNumber(text);
     }
     else
     {
@@ -104,6 +118,12 @@ int sanitiseParameterState(juce::ValueTree& state, const juce::AudioProcessorVal
             child.setProperty(valueProperty, juce::jlimit((double)range.start, (double)range.end, *number),
                               nullptr);
             ++changed;
+        }
+        else if (child.getProperty(valueProperty).isString())
+        {
+            // The same value as a number: the value tree state would read the text again with
+            // juce::String's reader.
+            child.setProperty(valueProperty, *number, nullptr);
         }
     }
 

@@ -9,18 +9,24 @@ using kestrune::sanitiseParameterState;
 
 TEST(ParseFiniteNumber, AcceptsOnlyWholeFiniteDecimalNumbers)
 {
-    const std::pair<juce::var, double> numbers[] = {{"0.5", 0.5},
-                                                    {"-3", -3.0},
-                                                    {" 2.5e1 ", 25.0},
-                                                    {"1E-2", 0.01},
-                                                    {"+4", 4.0},
-                                                    {".5", 0.5},
-                                                    {"7.", 7.0},
-                                                    {"-0.0", 0.0},
-                                                    {juce::var(3), 3.0},
-                                                    {juce::var(-1.25), -1.25},
-                                                    {juce::var(true), 1.0},
-                                                    {juce::var((juce::int64)5), 5.0}};
+    const std::pair<juce::var, double> numbers[] = {
+        {"0.5", 0.5},
+        {"-3", -3.0},
+        {" 2.5e1 ", 25.0},
+        {"1E-2", 0.01},
+        {"+4", 4.0},
+        {".5", 0.5},
+        {"7.", 7.0},
+        {"-0.0", 0.0},
+        // Exponents beyond an int, fractions beyond a double's digits.
+        {"1e0000000000000000000001", 10.0},
+        {"1e-4294967295", 0.0},
+        {"0." + juce::String::repeatedString("0", 400) + "5e401", 5.0},
+        {"0.000000000000000000000025", 2.5e-23},
+        {juce::var(3), 3.0},
+        {juce::var(-1.25), -1.25},
+        {juce::var(true), 1.0},
+        {juce::var((juce::int64)5), 5.0}};
     for (const auto& [input, expected] : numbers)
     {
         const auto parsed = parseFiniteNumber(input);
@@ -36,6 +42,8 @@ TEST(ParseFiniteNumber, AcceptsOnlyWholeFiniteDecimalNumbers)
                                   "Infinity",
                                   "1e999",
                                   "-1e999",
+                                  "1e4294967297",
+                                  "1e12345678901234567890",
                                   "abc",
                                   "",
                                   "   ",
@@ -85,7 +93,9 @@ TEST_F(SanitiseParameterState, KeepsCurrentValuesForNonNumbersAndClampsTheRange)
     EXPECT_DOUBLE_EQ((double)stored("threshold"), -3.0);
     EXPECT_DOUBLE_EQ((double)stored("shape"), 0.25);
     EXPECT_DOUBLE_EQ((double)stored("in_gain"), 18.0);
-    EXPECT_EQ(stored("out_gain").toString(), "-2.5"); // untouched, text and all
+    // The same value, as a number: JUCE would read the text with its own overflowing reader.
+    EXPECT_TRUE(stored("out_gain").isDouble());
+    EXPECT_DOUBLE_EQ((double)stored("out_gain"), -2.5);
     EXPECT_DOUBLE_EQ((double)stored("link"), 0.0);
     EXPECT_FALSE(state.getChildWithProperty("id", "enable").hasProperty("value"));
     EXPECT_EQ(stored("unknown").toString(), "nan");

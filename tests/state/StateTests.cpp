@@ -581,8 +581,9 @@ TEST_F(StateFixture, ALengthFieldBeyondTheBlockReadsTheTextThatIsThere)
 TEST_F(StateFixture, ValuesThatAreNotFiniteNumbersNeverReachAParameter)
 {
     makeProcessor();
-    const juce::String badValues[] = {"nan", "NaN", "-nan", "inf",   "-inf", "Infinity", "1e999", "-1e400",
-                                      "abc", "",    " ",    "1.5.3", "12dB", "0x10",     "--1",   "."};
+    const juce::String badValues[] = {"nan",   "NaN",    "-nan", "inf", "-inf",        "Infinity",
+                                      "1e999", "-1e400", "abc",  "",    " ",           "1.5.3",
+                                      "12dB",  "0x10",   "--1",  ".",   "1e4294967297"};
     for (const auto& bad : badValues)
     {
         SCOPED_TRACE(("value \"" + bad + "\"").toStdString());
@@ -619,10 +620,18 @@ TEST_F(StateFixture, ValuesOutsideTheRangeAreClamped)
         juce::String id, text;
         float expected;
     };
-    const Case cases[] = {
-        {"threshold", "50", 0.0f},   {"threshold", "-100", -18.0f}, {"in_gain", "1e30", 18.0f},
-        {"out_gain", "-19", -18.0f}, {"shape", "1.5", 1.0f},        {"link", "7", 1.0f},
-        {"shape", "+0.5", 0.5f},     {"in_gain", " 3.5 ", 3.5f},    {"out_gain", "1.5e1", 15.0f}};
+    const Case cases[] = {{"threshold", "50", 0.0f},
+                          {"threshold", "-100", -18.0f},
+                          {"in_gain", "1e30", 18.0f},
+                          {"out_gain", "-19", -18.0f},
+                          {"shape", "1.5", 1.0f},
+                          {"link", "7", 1.0f},
+                          {"shape", "+0.5", 0.5f},
+                          {"in_gain", " 3.5 ", 3.5f},
+                          {"out_gain", "1.5e1", 15.0f},
+                          // Beyond what juce::String's number reader gets right.
+                          {"in_gain", "1e-4294967295", 0.0f},
+                          {"in_gain", "0." + juce::String::repeatedString("0", 400) + "3e401", 3.0f}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE((c.id + " = \"" + c.text + "\"").toStdString());
@@ -639,11 +648,16 @@ TEST_F(StateFixture, StateLoadCallbackSeesTheIncomingTree)
 {
     makeProcessor();
     juce::ValueTree seen;
-    processor->stateLoadCallback = [&](juce::ValueTree tree) { seen = tree; };
+    juce::String seenValue; // as it was then: the tree is shared, and sanitised after the callback
+    processor->stateLoadCallback = [&](juce::ValueTree tree)
+    {
+        seen = tree;
+        seenValue = tree.getChildWithProperty("id", "threshold").getProperty("value").toString();
+    };
     restore(makeBlock(stateText({{"threshold", "-7"}}, {}, "DROVAQUEN")));
     ASSERT_TRUE(seen.isValid());
     EXPECT_EQ(seen.getType().toString(), "drovaquen");
-    EXPECT_EQ(seen.getChildWithProperty("id", "threshold").getProperty("value").toString(), "-7");
+    EXPECT_EQ(seenValue, "-7");
 }
 
 //==============================================================================
