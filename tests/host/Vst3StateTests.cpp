@@ -84,6 +84,25 @@ TEST(Vst3State, TheCurrentStateFormatIsReadExactly)
                 normalized("Threshold", -6.0), 1e-6);
 }
 
+// Through the wrapper as a host hands it over: the text that is there counts.
+TEST(Vst3State, ALengthFieldBeyondTheStreamReadsTheTextThatIsThere)
+{
+    PluginInstance plugin;
+    const auto text = stateXmlText(plugin.componentState());
+    for (const auto& [field, threshold] : {std::pair{0x7fffffffu, -6.0}, std::pair{0xffffffffu, -9.0}})
+    {
+        SCOPED_TRACE(field);
+        const auto changed = text.replace("id=\"threshold\" value=\"0.0\"",
+                                          "id=\"threshold\" value=\"" + juce::String(threshold) + "\"");
+        ASSERT_NE(changed, text);
+        auto block = encodeStateBlock(changed);
+        for (int i = 0; i < 4; ++i)
+            block[(size_t)(4 + i)] = (char)((field >> (8 * i)) & 0xff);
+        plugin.restoreState(block);
+        EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), threshold, 1e-4);
+    }
+}
+
 /** Streams a host might hand over that hold no usable state of this plug-in. */
 std::vector<std::pair<std::string, std::vector<char>>> unusableStates(const std::vector<char>& valid)
 {
