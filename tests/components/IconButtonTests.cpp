@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 #include "components/IconButton.h"
 #include "lookandfeel/ClassicTheme.h"
+#include "lookandfeel/LookAndFeelTestSupport.h"
 #include "lookandfeel/NightTheme.h"
 #include "plugin/PluginProcessor.h"
 #include "resources/VexaBinary.h"
@@ -38,16 +39,6 @@ float enableValue(BrinzelAudioProcessor& processor)
     return processor.valueTreeState.getRawParameterValue("enable")->load();
 }
 
-struct ThemeCase
-{
-    const char* name;
-    std::function<std::unique_ptr<juce::LookAndFeel>()> make;
-};
-
-const ThemeCase themes[] = {
-    {"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
-    {"Night", [] { return std::make_unique<vexa::NightTheme>(); }},
-};
 } // namespace
 
 TEST(IconButton, IconTakesTheColourOfItsStateAndKeepsItsAlphaAndOtherColours)
@@ -65,10 +56,12 @@ TEST(IconButton, IconTakesTheColourOfItsStateAndKeepsItsAlphaAndOtherColours)
         {"on, parent disabled", true, false, true, VexaLibLookAndFeel::disabledTextColourId},
     };
 
-    for (const auto& theme : themes)
+    for (const auto& theme : comptest::lookAndFeelCases())
         for (const auto& c : cases)
         {
-            SCOPED_TRACE(juce::String(theme.name) + ", " + c.name);
+            if (!theme.isLibrary)
+                continue;
+            SCOPED_TRACE(theme.name + ", " + c.name);
             const auto lookAndFeel = theme.make();
             juce::Component parent;
             parent.setSize(30, 30);
@@ -84,8 +77,8 @@ TEST(IconButton, IconTakesTheColourOfItsStateAndKeepsItsAlphaAndOtherColours)
             parent.setEnabled(!c.parentDisabled);
 
             const auto colour = lookAndFeel->findColour(c.colourId);
-            const auto image = comptest::render(*button);
-            const auto background = comptest::render(*bare);
+            const auto image = comptest::snapshot(*button);
+            const auto background = comptest::snapshot(*bare);
 
             EXPECT_TRUE(
                 lnftest::nearlySame(image.getPixelAt(blackPixel.x, blackPixel.y),
@@ -117,7 +110,7 @@ TEST(IconButton, ButtonsWithoutAnIconOrRoomForItDrawTheirBackgroundOnly)
             b->setLookAndFeel(&theme);
             b->setToggleState(on, juce::dontSendNotification);
         }
-        EXPECT_TRUE(lnftest::sameImage(comptest::render(*unparsable), comptest::render(*bare)));
+        EXPECT_TRUE(lnftest::sameImage(comptest::snapshot(*unparsable), comptest::snapshot(*bare)));
         EXPECT_EQ(unparsable->getRecolourCount(), 0);
 
         // Narrower than twice the padding: the icon box has no width.
@@ -129,14 +122,14 @@ TEST(IconButton, ButtonsWithoutAnIconOrRoomForItDrawTheirBackgroundOnly)
             b->setToggleState(on, juce::dontSendNotification);
             b->setSize(9, 30);
         }
-        EXPECT_TRUE(lnftest::sameImage(comptest::render(*narrow), comptest::render(*narrowBare)));
+        EXPECT_TRUE(lnftest::sameImage(comptest::snapshot(*narrow), comptest::snapshot(*narrowBare)));
 
         // Shown only while on.
         auto onlyWhenOn = makeButton();
         onlyWhenOn->setLookAndFeel(&theme);
         onlyWhenOn->showIconOnlyWhenOn = true;
         onlyWhenOn->setToggleState(on, juce::dontSendNotification);
-        EXPECT_EQ(lnftest::sameImage(comptest::render(*onlyWhenOn), comptest::render(*bare)), !on);
+        EXPECT_EQ(lnftest::sameImage(comptest::snapshot(*onlyWhenOn), comptest::snapshot(*bare)), !on);
 
         for (auto* b : {unparsable.get(), bare.get(), narrow.get(), narrowBare.get(), onlyWhenOn.get()})
             b->setLookAndFeel(nullptr);
@@ -150,33 +143,33 @@ TEST(IconButton, RecolouredIconsAreMadeWhenColoursLookAndFeelOrIconChangeNotOnEv
     auto button = makeButton();
     button->setLookAndFeel(&classic);
 
-    comptest::render(*button);
-    comptest::render(*button);
+    comptest::snapshot(*button);
+    comptest::snapshot(*button);
     EXPECT_EQ(button->getRecolourCount(), 1);
 
     // Each state's copy is kept.
     button->setToggleState(true, juce::dontSendNotification);
-    comptest::render(*button);
+    comptest::snapshot(*button);
     button->setToggleState(false, juce::dontSendNotification);
-    comptest::render(*button);
+    comptest::snapshot(*button);
     EXPECT_EQ(button->getRecolourCount(), 2);
 
     // A colour set on the button shows at the next paint.
     button->setColour(VexaLibLookAndFeel::textColourId, juce::Colours::blue);
-    auto image = comptest::render(*button);
+    auto image = comptest::snapshot(*button);
     EXPECT_EQ(button->getRecolourCount(), 3);
     EXPECT_EQ(image.getPixelAt(blackPixel.x, blackPixel.y), juce::Colours::blue);
     button->removeColour(VexaLibLookAndFeel::textColourId);
 
     button->setLookAndFeel(&night);
-    image = comptest::render(*button);
+    image = comptest::snapshot(*button);
     EXPECT_EQ(button->getRecolourCount(), 4);
     EXPECT_EQ(image.getPixelAt(blackPixel.x, blackPixel.y),
               night.findColour(VexaLibLookAndFeel::textColourId));
 
     button->setIcon(VexaBinary::poweroff_svg, (size_t)VexaBinary::poweroff_svgSize);
-    comptest::render(*button);
-    comptest::render(*button);
+    comptest::snapshot(*button);
+    comptest::snapshot(*button);
     EXPECT_EQ(button->getRecolourCount(), 5);
 
     button->setLookAndFeel(nullptr);
@@ -196,7 +189,7 @@ TEST(IconButton, ExtraPaddingComesFromTheLibraryLookAndFeelOrFallsBackWithoutOne
     // Padding 5 + 4: the icon's first column moves from x 5 to x 9, the padding stays background.
     auto bare = makeButton(nullptr);
     bare->setLookAndFeel(&padded);
-    EXPECT_EQ(comptest::render(*button).getPixelAt(7, 15), comptest::render(*bare).getPixelAt(7, 15));
+    EXPECT_EQ(comptest::snapshot(*button).getPixelAt(7, 15), comptest::snapshot(*bare).getPixelAt(7, 15));
     bare->setLookAndFeel(nullptr);
 
     // JUCE's own look and feel on the button: the metric of a library default, else the plain one.
@@ -212,13 +205,13 @@ TEST(IconButton, ExtraPaddingComesFromTheLibraryLookAndFeelOrFallsBackWithoutOne
     {
         SCOPED_TRACE(on ? "on" : "off");
         button->setToggleState(on, juce::dontSendNotification);
-        const auto image = comptest::render(*button);
+        const auto image = comptest::snapshot(*button);
         const auto expected =
             plain.findColour(on ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId);
         EXPECT_TRUE(lnftest::nearlySame(image.getPixelAt(blackPixel.x, blackPixel.y), expected));
     }
     button->setEnabled(false);
-    comptest::render(*button);
+    comptest::snapshot(*button);
     button->setLookAndFeel(nullptr);
 }
 
@@ -315,7 +308,7 @@ TEST_F(IconButtonWindow, ParameterButtonFollowsTheParameterAndSetsItAtThePress)
 
     // The parameter moves the button.
     processor.valueTreeState.getParameter("enable")->setValueNotifyingHost(1.0f);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    comptest::pump(50);
     EXPECT_TRUE(button.getToggleState());
 }
 
@@ -328,7 +321,7 @@ TEST(ParameterIconButton, AnIdTheStateLacksLeavesTheButtonOffAndInert)
     EXPECT_EQ(button.attachment, nullptr);
 
     button.triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+    comptest::pump();
     EXPECT_FALSE(button.getToggleState());
     EXPECT_EQ(enableValue(processor), 1.0f);
 }

@@ -1,10 +1,12 @@
-// Draws the interface components in each theme at scales 1 and 2 into PNG files, for looking at them:
+// Draws the library's components in each theme into PNG files, for looking at them:
 //
 //   components_gallery [output folder]
 //
-// The default folder is "gallery/components" in the build folder; each theme gets a folder and each
-// component one file per scale, e.g. Classic/IconButton@2x.png.
+// The default folder is "component-gallery" in the build folder. Each look and feel gets a folder with
+// one image per component and scale (1 and 2); "JuceV4" shows the plain fallback under JUCE's own.
 #include "components/IconButton.h"
+#include "components/Label.h"
+#include "components/Panel.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "resources/VexaBinary.h"
@@ -18,54 +20,85 @@
 
 namespace
 {
-const juce::Colour sheetBackground{0xFF606060};
-constexpr int margin = 10;
-
-/** Lays the components out in a row and writes them, drawn at a scale, into one file. */
-void writeRow(const std::vector<juce::Component*>& row, juce::LookAndFeel& lookAndFeel,
-              const juce::File& file, float scale)
+/** A row of components on a grey sheet, drawn as they paint themselves. */
+class Sheet : public juce::Component
 {
-    juce::Component sheet;
-    int x = margin, height = 0;
-    for (auto* component : row)
+public:
+    void add(std::unique_ptr<juce::Component> component, int width, int height)
     {
-        sheet.addAndMakeVisible(component);
-        component->setTopLeftPosition(x, margin);
-        x += component->getWidth() + margin;
-        height = juce::jmax(height, component->getHeight());
+        component->setBounds(nextX, 10, width, height);
+        nextX += width + 10;
+        tallest = juce::jmax(tallest, height);
+        addAndMakeVisible(*component);
+        owned.push_back(std::move(component));
+        setSize(nextX, tallest + 20);
     }
-    sheet.setSize(x, height + 2 * margin);
-    sheet.setLookAndFeel(&lookAndFeel);
 
-    juce::Image image(juce::Image::ARGB, juce::roundToInt((float)sheet.getWidth() * scale),
-                      juce::roundToInt((float)sheet.getHeight() * scale), true, juce::SoftwareImageType());
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0xff606060)); }
+
+    void write(const juce::File& file, float scale)
     {
-        juce::Graphics g(image);
-        g.addTransform(juce::AffineTransform::scale(scale));
-        g.fillAll(sheetBackground);
-        sheet.paintEntireComponent(g, true);
+        juce::Image image(juce::Image::ARGB, juce::roundToInt((float)getWidth() * scale),
+                          juce::roundToInt((float)getHeight() * scale), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(image);
+            g.addTransform(juce::AffineTransform::scale(scale));
+            paintEntireComponent(g, true);
+        }
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        juce::FileOutputStream stream(file);
+        if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
+            std::cerr << "could not write " << file.getFullPathName() << "\n";
     }
-    sheet.setLookAndFeel(nullptr);
-    sheet.removeAllChildren();
 
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
-        std::cerr << "could not write " << file.getFullPathName() << "\n";
+private:
+    std::vector<std::unique_ptr<juce::Component>> owned;
+    int nextX = 10, tallest = 0;
+};
+
+std::unique_ptr<juce::Component> panel(const juce::String& name, std::function<void(vexa::Panel&)> setUp = {})
+{
+    auto result = std::make_unique<vexa::Panel>();
+    result->setName(name);
+    if (setUp)
+        setUp(*result);
+    return result;
 }
 
-/** Icon buttons off, on, disabled, disabled while on, hovered and pressed, and one without an icon. */
-void iconButtons(juce::LookAndFeel& lookAndFeel, const juce::File& folder, float scale)
+void panels(Sheet& sheet)
 {
-    std::vector<std::unique_ptr<vexa::IconButton>> buttons;
-    const auto add = [&](const char* data, int size, bool on, bool enabled)
+    sheet.add(panel("Clipper"), 200, 120);
+    sheet.add(panel(""), 120, 120);
+    sheet.add(panel("Disabled", [](vexa::Panel& p) { p.setEnabled(false); }), 160, 120);
+    sheet.add(panel("Expanded", [](vexa::Panel& p) { p.collapsible = true; }), 160, 120);
+    sheet.add(panel("Collapsed",
+                    [](vexa::Panel& p)
+                    {
+                        p.collapsible = true;
+                        p.collapsed = true;
+                    }),
+              160, 60);
+    for (const char* text : {"Label text", "-12.5 dB"})
     {
-        buttons.push_back(std::make_unique<vexa::IconButton>(data, (size_t)size));
-        buttons.back()->setSize(30, 30);
-        buttons.back()->setToggleState(on, juce::dontSendNotification);
-        buttons.back()->setEnabled(enabled);
-        return buttons.back().get();
+        auto label = std::make_unique<vexa::Label>();
+        label->setText(text, juce::dontSendNotification);
+        sheet.add(std::move(label), 70, 15);
+    }
+}
+
+/** Icon buttons off and on, disabled off and on, hovered and pressed, wide, and one without an icon. */
+void iconButtons(Sheet& sheet)
+{
+    const auto add = [&](const char* data, int size, bool on, bool enabled,
+                         juce::Button::ButtonState state = juce::Button::buttonNormal, int width = 30,
+                         int height = 30)
+    {
+        auto button = std::make_unique<vexa::IconButton>(data, (size_t)size);
+        button->setToggleState(on, juce::dontSendNotification);
+        button->setEnabled(enabled);
+        button->setState(state);
+        sheet.add(std::move(button), width, height);
     };
     add(VexaBinary::poweroff_svg, VexaBinary::poweroff_svgSize, false, true);
     add(VexaBinary::poweroff_svg, VexaBinary::poweroff_svgSize, true, true);
@@ -73,39 +106,47 @@ void iconButtons(juce::LookAndFeel& lookAndFeel, const juce::File& folder, float
     add(VexaBinary::link_svg, VexaBinary::link_svgSize, true, true);
     add(VexaBinary::cog_svg, VexaBinary::cog_svgSize, false, false);
     add(VexaBinary::cog_svg, VexaBinary::cog_svgSize, true, false);
-    add(VexaBinary::save_svg, VexaBinary::save_svgSize, false, true)->setState(juce::Button::buttonOver);
-    add(VexaBinary::save_svg, VexaBinary::save_svgSize, false, true)->setState(juce::Button::buttonDown);
-    add(VexaBinary::folder_svg, VexaBinary::folder_svgSize, false, true)->setSize(60, 24);
+    add(VexaBinary::save_svg, VexaBinary::save_svgSize, false, true, juce::Button::buttonOver);
+    add(VexaBinary::save_svg, VexaBinary::save_svgSize, false, true, juce::Button::buttonDown);
+    add(VexaBinary::folder_svg, VexaBinary::folder_svgSize, false, true, juce::Button::buttonNormal, 60, 24);
     add(nullptr, 0, true, true);
-
-    std::vector<juce::Component*> row;
-    for (auto& button : buttons)
-        row.push_back(button.get());
-    writeRow(row, lookAndFeel, folder.getChildFile("IconButton@" + juce::String((int)scale) + "x.png"),
-             scale);
 }
+
+struct Group
+{
+    const char* name;
+    std::function<void(Sheet&)> build;
+};
 } // namespace
 
 int main(int argc, char** argv)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto root = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])
-                               : juce::File(DROVAQUEN_GALLERY_DIR).getChildFile("components");
+    const juce::File folder = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[1])
+                                       : juce::File(DROVAQUEN_GALLERY_DIR);
 
-    std::vector<std::pair<juce::String, std::function<std::unique_ptr<juce::LookAndFeel>()>>> themes{
-        {"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
-        {"Night", [] { return std::make_unique<vexa::NightTheme>(); }},
-        {"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }},
-    };
+    const std::vector<std::pair<const char*, std::function<std::unique_ptr<juce::LookAndFeel>()>>>
+        lookAndFeels = {{"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
+                        {"Night", [] { return std::make_unique<vexa::NightTheme>(); }},
+                        {"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }}};
+    const std::vector<Group> groups = {{"panel_label", panels}, {"icon_button", iconButtons}};
 
-    for (const auto& [name, make] : themes)
+    for (const auto& [lookAndFeelName, make] : lookAndFeels)
     {
-        const auto lookAndFeel = make();
-        const auto folder = root.getChildFile(name);
-        folder.createDirectory();
-        for (const float scale : {1.0f, 2.0f})
-            iconButtons(*lookAndFeel, folder, scale);
+        auto lookAndFeel = make();
+        for (const auto& group : groups)
+        {
+            Sheet sheet;
+            sheet.setLookAndFeel(lookAndFeel.get());
+            group.build(sheet);
+            for (float scale : {1.0f, 2.0f})
+                sheet.write(
+                    folder.getChildFile(lookAndFeelName)
+                        .getChildFile(juce::String(group.name) + "@" + juce::String((int)scale) + "x.png"),
+                    scale);
+            sheet.setLookAndFeel(nullptr);
+        }
     }
-    std::cout << "wrote " << root.getFullPathName() << "\n";
+    std::cout << "wrote " << folder.getFullPathName() << "\n";
     return 0;
 }
