@@ -7,6 +7,7 @@
 #include "components/IconButton.h"
 #include "components/Label.h"
 #include "components/Panel.h"
+#include "components/TooltipPanel.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "resources/VexaBinary.h"
@@ -112,6 +113,18 @@ void iconButtons(Sheet& sheet)
     add(nullptr, 0, true, true);
 }
 
+/** The tooltip strip with a text and empty. */
+void tooltipStrips(Sheet& sheet)
+{
+    for (const char* text :
+         {"Threshold: the level above which the clipper starts to round the signal off", ""})
+    {
+        auto strip = std::make_unique<vexa::TooltipPanel>();
+        strip->tooltipLabel.setText(text, juce::dontSendNotification);
+        sheet.add(std::move(strip), 420, 30);
+    }
+}
+
 struct Group
 {
     const char* name;
@@ -129,7 +142,8 @@ int main(int argc, char** argv)
         lookAndFeels = {{"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
                         {"Night", [] { return std::make_unique<vexa::NightTheme>(); }},
                         {"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }}};
-    const std::vector<Group> groups = {{"panel_label", panels}, {"icon_button", iconButtons}};
+    const std::vector<Group> groups = {
+        {"panel_label", panels}, {"icon_button", iconButtons}, {"tooltip_strip", tooltipStrips}};
 
     for (const auto& [lookAndFeelName, make] : lookAndFeels)
     {
