@@ -2,6 +2,7 @@
 
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,6 +12,9 @@
 
 namespace comptest
 {
+// Interned before JUCE first talks to the display, which looks the atoms up only once.
+inline const testsupport::WindowManagerAtoms windowManagerAtoms;
+
 /** The look and feels every component is checked with: the two themes and JUCE's own. */
 struct LookAndFeelCase
 {
@@ -53,4 +57,43 @@ inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<flo
     return juce::MouseEvent(source, position, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
                             position, now, 1, false);
 }
+
+/** A top-level window on the test display whose mouse input is sent through its peer, the way the
+    windowing system delivers it. Components go into `content`. */
+class PeerWindow
+{
+public:
+    explicit PeerWindow(juce::Rectangle<int> screenBounds)
+    {
+        content.setBounds(screenBounds);
+        if (!windowManagerAtoms.ready())
+            return;
+        content.setOpaque(true);
+        content.addToDesktop(0);
+        content.setVisible(true);
+    }
+
+    ~PeerWindow()
+    {
+        if (content.isOnDesktop())
+            content.removeFromDesktop();
+    }
+
+    bool ready() const { return content.getPeer() != nullptr; }
+
+    /** A mouse event at a point of the window with the given buttons held (none: a move). */
+    void mouse(juce::Point<int> position, juce::ModifierKeys buttons = {})
+    {
+        juce::ModifierKeys::currentModifiers = buttons;
+        content.getPeer()->handleMouseEvent(
+            juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), buttons,
+            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+            juce::Time::currentTimeMillis());
+    }
+
+    juce::Component content;
+};
+
+inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
+inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
 } // namespace comptest

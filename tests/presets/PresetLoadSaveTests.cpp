@@ -1,9 +1,9 @@
 #include "PresetTestSupport.h"
 #include "support/Files.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <cmath>
 #include <csignal>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -547,50 +547,10 @@ TEST_F(PresetLoadSave, APresetReplacedByAFifoOrDeviceFailsToLoadCleanly)
     EXPECT_TRUE(listener.loaded.empty());
 }
 
-namespace
-{
-/** A bare Xvfb has no window manager, so the WM atoms that JUCE looks up (without creating them)
-    when it makes a top-level window are missing, and X rejects the window's properties. This
-    interns them on a connection of its own, kept open so that the server keeps them. */
-class WindowManagerAtoms
-{
-public:
-    WindowManagerAtoms()
-    {
-        library = dlopen("libX11.so.6", RTLD_NOW);
-        if (library == nullptr)
-            return;
-        auto openDisplay = reinterpret_cast<void* (*)(const char*)>(dlsym(library, "XOpenDisplay"));
-        auto internAtom =
-            reinterpret_cast<unsigned long (*)(void*, const char*, int)>(dlsym(library, "XInternAtom"));
-        display = openDisplay != nullptr ? openDisplay(nullptr) : nullptr;
-        if (display == nullptr || internAtom == nullptr)
-            return;
-        for (auto name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_STATE",
-                          "WM_CHANGE_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
-            internAtom(display, name, 0);
-    }
-
-    ~WindowManagerAtoms()
-    {
-        if (display != nullptr)
-            if (auto closeDisplay = reinterpret_cast<int (*)(void*)>(dlsym(library, "XCloseDisplay")))
-                closeDisplay(display);
-        if (library != nullptr)
-            dlclose(library);
-    }
-
-    bool ready() const { return display != nullptr; }
-
-private:
-    void* library = nullptr;
-    void* display = nullptr;
-};
-} // namespace
 
 TEST_F(PresetLoadSave, ThePlugInAsksWithAModalOkCancelBox)
 {
-    const WindowManagerAtoms atoms;
+    const testsupport::WindowManagerAtoms atoms;
     if (!atoms.ready())
         GTEST_SKIP() << "needs an X display (the test script starts Xvfb)";
 
