@@ -5,12 +5,14 @@
 // The default folder is "component-gallery" in the build folder. Each look and feel gets a folder with
 // one image per component and scale (1 and 2); "JuceV4" shows the plain fallback under JUCE's own.
 #include "components/IconButton.h"
+#include "components/Knob.h"
 #include "components/Label.h"
 #include "components/Panel.h"
 #include "components/TooltipPanel.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "resources/VexaBinary.h"
+#include "support/ParameterStateHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -52,6 +54,9 @@ public:
         if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
             std::cerr << "could not write " << file.getFullPathName() << "\n";
     }
+
+    /** What the components rely on, such as a parameter state; outlives them. */
+    std::unique_ptr<juce::AudioProcessor> processor;
 
 private:
     std::vector<std::unique_ptr<juce::Component>> owned;
@@ -125,6 +130,34 @@ void tooltipStrips(Sheet& sheet)
     }
 }
 
+/** The clipper's four knobs in the rotary layout, and one knob in each of the other layouts. */
+void knobs(Sheet& sheet)
+{
+    using Layout = vexa::params::Knob::Layout;
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    {
+        const auto dB = [](float v, int) { return juce::String(v, 1) + " dB"; };
+        for (const auto& [id, name, low, high, value] :
+             {std::tuple{"in_gain", "Pre Gain", -18.0f, 18.0f, 3.5f},
+              std::tuple{"out_gain", "Post Gain", -18.0f, 18.0f, -2.0f},
+              std::tuple{"threshold", "Threshold", -18.0f, 0.0f, -9.0f},
+              std::tuple{"shape", "Softness", 0.0f, 9.0f, 4.5f}})
+            layout.add(std::make_unique<juce::AudioParameterFloat>(
+                juce::ParameterID{id, 1}, name, juce::NormalisableRange<float>(low, high), value,
+                juce::AudioParameterFloatAttributes().withStringFromValueFunction(dB)));
+    }
+    auto host = std::make_unique<testsupport::ParameterStateHost>(std::move(layout));
+    auto& state = host->state;
+    sheet.processor = std::move(host);
+
+    for (const auto& [id, name] : {std::pair{"in_gain", "Pre Gain"}, std::pair{"out_gain", "Post Gain"},
+                                   std::pair{"threshold", "Threshold"}, std::pair{"shape", "Softness"}})
+        sheet.add(std::make_unique<vexa::params::Knob>(name, id, state, Layout::rotary), 80, 110);
+    sheet.add(std::make_unique<vexa::params::Knob>("Short", "shape", state, Layout::rotary), 80, 30);
+    sheet.add(std::make_unique<vexa::params::Knob>("Threshold", "threshold", state, Layout::row), 240, 24);
+    sheet.add(std::make_unique<vexa::params::Knob>("Softness", "shape", state, Layout::stacked), 120, 40);
+}
+
 struct Group
 {
     const char* name;
@@ -142,8 +175,10 @@ int main(int argc, char** argv)
         lookAndFeels = {{"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
                         {"Night", [] { return std::make_unique<vexa::NightTheme>(); }},
                         {"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }}};
-    const std::vector<Group> groups = {
-        {"panel_label", panels}, {"icon_button", iconButtons}, {"tooltip_strip", tooltipStrips}};
+    const std::vector<Group> groups = {{"panel_label", panels},
+                                       {"icon_button", iconButtons},
+                                       {"tooltip_strip", tooltipStrips},
+                                       {"knob", knobs}};
 
     for (const auto& [lookAndFeelName, make] : lookAndFeels)
     {

@@ -1,4 +1,5 @@
 #include "ClassicThemeTestSupport.h"
+#include "support/ParameterStateHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -400,25 +401,10 @@ TEST_F(ClassicMenuTest, SectionHeaderBackgroundAndBorder)
 //==============================================================================
 // Combo boxes
 
-class DummyProcessor : public juce::AudioProcessor
+class DummyProcessor : public testsupport::ParameterStateHost
 {
 public:
-    const juce::String getName() const override { return "Dummy"; }
-    void prepareToPlay(double, int) override {}
-    void releaseResources() override {}
-    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
-    void changeProgramName(int, const juce::String&) override {}
-    void getStateInformation(juce::MemoryBlock&) override {}
-    void setStateInformation(const void*, int) override {}
+    DummyProcessor() : testsupport::ParameterStateHost({}) {}
 };
 
 class DummyEditor : public juce::AudioProcessorEditor
