@@ -9,12 +9,15 @@
 #include <dlfcn.h>
 #include <elf.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -82,6 +85,29 @@ TEST(Vst3ModuleExports, OnlyTheThreeEntryPoints)
     EXPECT_EQ(definedDynamicSymbols(modulePath), expected);
 }
 
+/** Waits until no thread of this process has this name (as the kernel keeps it, at most 15
+    characters); false if one still does after the time-out. */
+bool noThreadNamed(const std::string& name, int timeoutMs)
+{
+    const auto shortName = name.substr(0, 15);
+    for (int waited = 0;; waited += 10)
+    {
+        bool found = false;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        {
+            std::ifstream comm(task.path() / "comm");
+            std::string threadName;
+            if (std::getline(comm, threadName) && threadName == shortName)
+                found = true;
+        }
+        if (!found)
+            return true;
+        if (waited >= timeoutMs)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 TEST(Vst3ModuleLoading, UnloadsAndLoadsAgainInOneProcess)
 {
     ASSERT_FALSE(isLoaded(modulePath));
@@ -107,6 +133,9 @@ TEST(Vst3ModuleLoading, UnloadsAndLoadsAgainInOneProcess)
         void* component = nullptr;
         ASSERT_EQ(factory->createInstance(info.cid, Vst::IComponent::iid, &component), kResultOk);
         ASSERT_NE(component, nullptr);
+        // The instance's update request (answered at once by the loopback-only resolver) ends first:
+        // one cut off during its name lookup may rightly keep the module loaded for good.
+        EXPECT_TRUE(noThreadNamed("Update Checker", 10000)) << "the update request did not end";
         static_cast<Vst::IComponent*>(component)->release();
         factory->release();
 
