@@ -76,8 +76,15 @@ void WaveformGraph::resized()
         copy.resize(cells);
         copy.fill(-std::numeric_limits<float>::infinity());
     }
+    for (auto* rows : {&traceTops, &traceBottoms})
+    {
+        rows->resize(traceCount);
+        for (auto& row : *rows)
+            row.resize(cells);
+    }
+    coveredFrom.resize(cells);
     tracePath.clear();
-    tracePath.preallocateSpace(cells * 6 + 16);
+    tracePath.preallocateSpace(cells * 12 + 16);
 
     background.setBounds(getLocalBounds());
     background.repaint();
@@ -122,6 +129,9 @@ void WaveformGraph::paintOverChildren(juce::Graphics& g)
     int writePosition = 0;
 
     const int traceCount = historyCopies.size();
+    const auto styleOf = [this](int i)
+    { return juce::isPositiveAndBelow(i, traceStyles.size()) ? traceStyles.getReference(i) : TraceStyle{}; };
+
     for (int i = 0; i < traceCount; ++i)
     {
         auto& copy = historyCopies.getReference(i);
@@ -134,20 +144,48 @@ void WaveformGraph::paintOverChildren(juce::Graphics& g)
             std::copy(trace.history.begin(), trace.history.begin() + n, copy.begin());
             writePosition = trace.writeIndex;
         }
+        auto& tops = traceTops.getReference(i);
+        for (int j = 0; j < cells; ++j)
+            tops.set(j, levelToY(copy.getUnchecked(j), height));
+    }
 
-        const auto style = juce::isPositiveAndBelow(i, traceStyles.size()) ? traceStyles[i] : TraceStyle{};
+    // A later opaque fill replaces every pixel below its top, so an earlier fill stops there: the
+    // same pixels, with less gradient to fill.
+    coveredFrom.fill(height);
+    for (int i = traceCount; --i >= 0;)
+    {
+        auto& bottoms = traceBottoms.getReference(i);
+        const auto& tops = traceTops.getReference(i);
+        const auto style = styleOf(i);
+        for (int j = 0; j < cells; ++j)
+        {
+            bottoms.set(j, juce::jmax(tops.getUnchecked(j), coveredFrom.getUnchecked(j)));
+            if (style.kind == 0 && style.colour.isOpaque())
+                coveredFrom.set(j, juce::jmin(coveredFrom.getUnchecked(j), tops.getUnchecked(j)));
+        }
+    }
+
+    for (int i = 0; i < traceCount; ++i)
+    {
+        const auto style = styleOf(i);
+        const auto& tops = traceTops.getReference(i);
         tracePath.clear();
         if (style.kind == 0)
         {
-            // The columns' union as one outline of whole pixels: the same pixels as filling each column.
-            tracePath.startNewSubPath(0.0f, h);
+            // The columns' spans as one outline of whole pixels, along the tops to the right and back
+            // along the bottoms: the same pixels as filling each column on its own.
+            const auto& bottoms = traceBottoms.getReference(i);
+            tracePath.startNewSubPath(0.0f, (float)tops.getUnchecked(0));
             for (int j = 0; j < cells; ++j)
             {
-                const float y = (float)levelToY(copy.getUnchecked(j), height);
-                tracePath.lineTo((float)j, y);
-                tracePath.lineTo((float)(j + 1), y);
+                tracePath.lineTo((float)j, (float)tops.getUnchecked(j));
+                tracePath.lineTo((float)(j + 1), (float)tops.getUnchecked(j));
             }
-            tracePath.lineTo((float)cells, h);
+            for (int j = cells; --j >= 0;)
+            {
+                tracePath.lineTo((float)(j + 1), (float)bottoms.getUnchecked(j));
+                tracePath.lineTo((float)j, (float)bottoms.getUnchecked(j));
+            }
             tracePath.closeSubPath();
             g.setGradientFill(juce::ColourGradient::vertical(style.colour, 0.0f,
                                                              style.colour.withMultipliedBrightness(0.5f), h));
@@ -155,9 +193,9 @@ void WaveformGraph::paintOverChildren(juce::Graphics& g)
         }
         else if (style.kind == 1)
         {
-            tracePath.startNewSubPath(0.0f, (float)levelToY(copy.getUnchecked(0), height));
+            tracePath.startNewSubPath(0.0f, (float)tops.getUnchecked(0));
             for (int j = 1; j < cells; ++j)
-                tracePath.lineTo((float)j, (float)levelToY(copy.getUnchecked(j), height));
+                tracePath.lineTo((float)j, (float)tops.getUnchecked(j));
             g.setColour(style.colour);
             g.strokePath(tracePath, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered,
                                                          juce::PathStrokeType::butt));

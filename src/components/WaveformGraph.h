@@ -70,6 +70,8 @@ private:
 
     // Made in resized, so that painting allocates nothing while it holds the trace lock.
     juce::Array<juce::Array<float>> historyCopies;
+    juce::Array<juce::Array<int>> traceTops, traceBottoms; // per trace and cell: the rows a fill covers
+    juce::Array<int> coveredFrom;
     juce::Path tracePath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveformGraph)

@@ -266,35 +266,27 @@ TEST(WaveformGraph, JuceLookAndFeelDrawsPlainly)
     graphtest::expectPlainFallback(graph, {260, 50});
 }
 
-TEST(WaveformGraph, ImagesForInspection)
+TEST_F(WaveformFixture, ImagesForInspection)
 {
     graphtest::forEachThemeAndScale(
-        [](juce::LookAndFeel& theme, const juce::String& themeName, float scale)
+        [this](juce::LookAndFeel& theme, const juce::String& themeName, float scale)
         {
-            vexa::WaveformGraph::Processor traces;
-            traces.addTrace(vexa::VexaLibLookAndFeel::themeWarningColourId, 0, 0.0f);
-            traces.addTrace(vexa::VexaLibLookAndFeel::themePrimaryColourId, 0, 0.0f);
-            traces.addTrace(vexa::VexaLibLookAndFeel::textColourId, 1, 100.0f);
-            traces.prepare(176400.0);
-            vexa::WaveformGraph graph(traces);
             graph.setLookAndFeel(&theme);
-            graph.setSize(820, 180);
+            graph.setBounds(0, 0, 820, 180);
+            graph.resized(); // the colours come with the layout
             for (int t = 0; t < 3; ++t)
             {
-                auto& trace = traces.traces.getReference(t);
-                for (int j = 0; j < trace.history.size(); ++j)
+                const auto level = [t](int j)
                 {
                     const float envelope =
                         -20.0f + 14.0f * std::sin((float)j * 0.02f) + 4.0f * std::sin((float)j * 0.37f);
-                    trace.history.set(j, t == 0 ? envelope + 6.0f
-                                                : juce::jmin(envelope, -12.0f) - (t == 2 ? 1.0f : 0.0f));
-                }
-                trace.writeIndex = 500;
+                    return t == 0 ? envelope + 6.0f : juce::jmin(envelope, -12.0f) - (t == 2 ? 1.0f : 0.0f);
+                };
+                setTrace(t, level, 500);
             }
             const auto image = render(graph, scale);
             EXPECT_EQ(image.getWidth(), juce::roundToInt(820 * scale));
             graphtest::keepForInspection(image,
                                          "waveform-graph-" + themeName + "-x" + juce::String((int)scale));
-            graph.setLookAndFeel(nullptr);
         });
 }
