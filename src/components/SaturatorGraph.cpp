@@ -277,6 +277,7 @@ void SaturatorGraph::paintOverChildren(juce::Graphics& g)
     refreshCurveIfChanged();
 
     const float level = saturator->getLevel();
+    paintedLevel = level;
     juce::Rectangle<int> shade;
     if (axisMode == 1)
     {
@@ -357,8 +358,17 @@ void SaturatorGraph::setTooltip(const juce::String& newTooltip)
     background.setTooltip(newTooltip);
 }
 
+bool SaturatorGraph::needsRepaint() const
+{
+    if (!isEnabled() || saturator == nullptr)
+        return false;
+    return saturator->getVersion() != saturator->lastDrawnVersion.load(std::memory_order_relaxed) ||
+           saturator->getLevel() != paintedLevel;
+}
+
 void SaturatorGraph::timerCallback()
 {
-    repaint();
+    if (needsRepaint())
+        repaint();
 }
 } // namespace vexa

@@ -43,6 +43,9 @@ public:
     /** Rebuilds the curve when the clipper's version moved since the last drawing; true if it did. */
     bool refreshCurveIfChanged();
 
+    /** Whether the timer's repaint would show anything new: a disabled or steady graph stays put. */
+    bool needsRepaint() const;
+
     std::function<void(int)> onAxisModeChanged;
     juce::Rectangle<int> plot;
     juce::NormalisableRange<float> amplitudeRange;
@@ -68,6 +71,8 @@ private:
     float xOf(float value) const;
     float yOf(float value) const;
     void readColours();
+
+    float paintedLevel = -1.0f; // the level the last paint shaded; none yet
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaturatorGraph)
 };

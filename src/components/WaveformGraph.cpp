@@ -83,6 +83,8 @@ void WaveformGraph::resized()
             row.resize(cells);
     }
     coveredFrom.resize(cells);
+    paintedWriteIndices.resize(traceCount);
+    paintedWriteIndices.fill(-1);
     tracePath.clear();
     tracePath.preallocateSpace(cells * 12 + 16);
 
@@ -144,6 +146,7 @@ void WaveformGraph::paintOverChildren(juce::Graphics& g)
             std::copy(trace.history.begin(), trace.history.begin() + n, copy.begin());
             writePosition = trace.writeIndex;
         }
+        paintedWriteIndices.set(i, writePosition);
         auto& tops = traceTops.getReference(i);
         for (int j = 0; j < cells; ++j)
             tops.set(j, levelToY(copy.getUnchecked(j), height));
@@ -225,8 +228,26 @@ void WaveformGraph::setTooltip(const juce::String& newTooltip)
     background.setTooltip(newTooltip);
 }
 
+void WaveformGraph::enablementChanged()
+{
+    repaint(); // the timer leaves a disabled graph alone, so the change shows now
+}
+
+bool WaveformGraph::needsRepaint() const
+{
+    if (!isEnabled() || getCellCount() <= 0)
+        return false;
+    const juce::ScopedLock sl(processor->lock);
+    for (int i = 0; i < paintedWriteIndices.size(); ++i)
+        if (!juce::isPositiveAndBelow(i, processor->traces.size()) ||
+            processor->traces.getReference(i).writeIndex != paintedWriteIndices.getUnchecked(i))
+            return true;
+    return false;
+}
+
 void WaveformGraph::timerCallback()
 {
-    repaint();
+    if (needsRepaint())
+        repaint();
 }
 } // namespace vexa

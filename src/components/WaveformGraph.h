@@ -45,6 +45,7 @@ public:
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    void enablementChanged() override;
     void setTooltip(const juce::String& newTooltip) override;
     void timerCallback() override;
 
@@ -53,6 +54,10 @@ public:
 
     /** The cells the traces use: the width left of the label column, 0 when there is none. */
     int getCellCount() const { return juce::jmax(0, getWidth() - labelMargin); }
+
+    /** Whether the timer's repaint would show anything new: a disabled graph, or one whose traces
+        have not moved since the last paint, stays put. */
+    bool needsRepaint() const;
 
     Processor* processor = nullptr;
     GraphBackground background{*this};
@@ -72,6 +77,7 @@ private:
     juce::Array<juce::Array<float>> historyCopies;
     juce::Array<juce::Array<int>> traceTops, traceBottoms; // per trace and cell: the rows a fill covers
     juce::Array<int> coveredFrom;
+    juce::Array<int> paintedWriteIndices; // per trace, as of the last paint
     juce::Path tracePath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveformGraph)

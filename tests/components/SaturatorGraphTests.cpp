@@ -195,6 +195,27 @@ TEST_F(GraphFixture, TheCurveIsNeverOlderThanTheVersionItWasDrawnFor)
         });
 }
 
+TEST_F(GraphFixture, RepaintsOnlyWhatChanged)
+{
+    EXPECT_TRUE(graph.needsRepaint()); // nothing painted yet
+    render(graph);
+    EXPECT_FALSE(graph.needsRepaint());
+
+    clipper.level = 0.5f;
+    EXPECT_TRUE(graph.needsRepaint());
+    render(graph);
+    EXPECT_FALSE(graph.needsRepaint());
+
+    clipper.setParameter(0, -6.0f);
+    EXPECT_TRUE(graph.needsRepaint());
+    render(graph);
+    EXPECT_FALSE(graph.needsRepaint());
+
+    graph.setEnabled(false);
+    clipper.level = 0.1f;
+    EXPECT_FALSE(graph.needsRepaint());
+}
+
 TEST(SaturatorGraph, ThemeColoursShowBeforeAnyLookAndFeelChange)
 {
     vexa::NightTheme night;

@@ -166,6 +166,28 @@ TEST_F(WaveformFixture, FadeAheadOfTheCursor)
     EXPECT_TRUE(pixelIs(render(graph), 0 + 1, 50, background, 1)); // column 0 lies under the frame
 }
 
+TEST_F(WaveformFixture, RepaintsOnlyWhenTheTracesMove)
+{
+    graph.setSize(330, 100);
+    EXPECT_TRUE(graph.needsRepaint()); // nothing painted yet
+    render(graph);
+    EXPECT_FALSE(graph.needsRepaint());
+
+    juce::AudioBuffer<float> block(1, traces.traces[0].samplesPerPixel);
+    block.clear();
+    traces.pushBlock(0, juce::dsp::AudioBlock<float>(block)); // one cell of the first trace
+    EXPECT_TRUE(graph.needsRepaint());
+    render(graph);
+    EXPECT_FALSE(graph.needsRepaint());
+
+    graph.setEnabled(false);
+    traces.pushBlock(2, juce::dsp::AudioBlock<float>(block));
+    EXPECT_FALSE(graph.needsRepaint());
+    graph.setEnabled(true);
+    graph.setSize(30, 100);
+    EXPECT_FALSE(graph.needsRepaint());
+}
+
 TEST_F(WaveformFixture, NarrowGraphsDrawNoTraces)
 {
     for (const int width : {0, 1, 30, 31, 29, 60})
