@@ -275,8 +275,7 @@ TEST(SaturatorGraph, RightClickMenuOnlyWhenEnabledAndWithOrWithoutAGrandparent)
         const juce::MouseEvent event(source, {10.0f, 10.0f}, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &graph,
                                      &graph, juce::Time::getCurrentTime(), {10.0f, 10.0f},
                                      juce::Time::getCurrentTime(), 1, false);
-        graph.mouseDown(event);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        graph.mouseDown(event); // the menu opens at once; its own timer may close it again later
     };
     const auto press = [&](juce::ModifierKeys mods)
     {
