@@ -5,7 +5,7 @@
 #include "engine/LevelMeterChannels.h"
 #include "engine/Saturator.h"
 #include "engine/SwitchableOversampling.h"
-#include "engine/WaveformTraces.h"
+#include "components/WaveformGraph.h"
 
 /** The product's processor: input gain, 4x oversampled soft-knee clipper, output gain (or link),
     downsampling and the ceiling, with meters and waveform traces for the editor.
@@ -28,7 +28,7 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    vexa::WaveformTraceProcessor waveformProcessor;
+    vexa::WaveformGraph::Processor waveformProcessor;
     vexa::temp::InputOutputMeterChannels metersProcessor;
     vexa::SoftClipper softClipper;
 

@@ -1,5 +1,5 @@
 #include "engine/LevelMeterChannels.h"
-#include "engine/WaveformTraces.h"
+#include "components/WaveformGraph.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -153,7 +153,7 @@ struct TraceFixture : testing::Test
         traces.pushBlock(trace, juce::dsp::AudioBlock<float>(buffer));
     }
 
-    vexa::WaveformTraceProcessor traces;
+    vexa::WaveformGraph::Processor traces;
 };
 } // namespace
 

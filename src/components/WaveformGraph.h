@@ -1,0 +1,85 @@
+#pragma once
+
+#include "engine/WaveformTraces.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace vexa
+{
+/** A rolling history of levels in dB, one pixel column per cell, with a cursor at the write position
+    and a band ahead of it that fades the oldest values out.
+
+    Thread contract: message thread. The audio thread fills the traces under the processor's lock;
+    the graph holds it to size the histories, to read the trace styles and to copy one history. */
+class WaveformGraph : public juce::Component, public juce::Timer, public juce::SettableTooltipClient
+{
+public:
+    using Processor = WaveformTraceProcessor;
+    using Trace = WaveformTrace;
+
+    enum ColourIds
+    {
+        backgroundColourId = 0x2000110,
+        lineColourId = 0x2000111
+    };
+
+    struct TraceStyle
+    {
+        int kind = 0; // 0 filled columns, 1 line
+        juce::Colour colour;
+    };
+
+    /** Grid and labels, kept as a cached image. */
+    class GraphBackground : public juce::Component, public juce::SettableTooltipClient
+    {
+    public:
+        explicit GraphBackground(WaveformGraph& owner);
+        void paint(juce::Graphics& g) override;
+
+    private:
+        WaveformGraph& graph;
+    };
+
+    explicit WaveformGraph(Processor& traceData);
+
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+    void enablementChanged() override;
+    void setTooltip(const juce::String& newTooltip) override;
+    void timerCallback() override;
+
+    /** The pixel row of a level for a height: 0 above the range, the height below it. */
+    int levelToY(float levelDb, int height) const;
+
+    /** The cells the traces use: the width left of the label column, 0 when there is none. */
+    int getCellCount() const { return juce::jmax(0, getWidth() - labelMargin); }
+
+    /** Whether the timer's repaint would show anything new: a disabled graph, or one whose traces
+        have not moved since the last paint, stays put. */
+    bool needsRepaint() const;
+
+    Processor* processor = nullptr;
+    GraphBackground background{*this};
+    juce::Array<int> gridLevels{-36, -30, -24, -18, -12, -6, 0, 6};
+    juce::NormalisableRange<float> range;
+    int labelMargin = 30;
+    juce::Array<TraceStyle> traceStyles;
+    juce::Colour backgroundColour;
+    juce::Colour lineColour;
+
+    static constexpr int fadeColumns = 200;
+
+private:
+    juce::Colour colourOrFallback(int id, juce::Colour fallback) const;
+
+    // Made in resized, so that painting allocates nothing while it holds the trace lock.
+    juce::Array<juce::Array<float>> historyCopies;
+    juce::Array<juce::Array<int>> traceTops, traceBottoms; // per trace and cell: the rows a fill covers
+    juce::Array<int> coveredFrom;
+    juce::Array<int> paintedWriteIndices; // per trace, as of the last paint
+    juce::Path tracePath;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveformGraph)
+};
+} // namespace vexa
