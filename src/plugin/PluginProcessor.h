@@ -29,7 +29,7 @@ public:
     bool hasEditor() const override { return true; }
 
     vexa::WaveformTraceProcessor waveformProcessor;
-    vexa::temp::InputOutputMeterChannels metersProcessor;
+    vexa::temp::InputOutputMeterProcessor metersProcessor;
     vexa::SoftClipper softClipper;
 
 private:
