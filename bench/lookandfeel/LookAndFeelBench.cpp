@@ -8,6 +8,7 @@
 // timed in alternation inside the same loop so that machine noise hits both alike. "Steady" paints
 // with JUCE's typeface cache warm, as an editor repaints; "ColdTypefaces" empties that cache before
 // every paint, so that each paint has JUCE ask the default look and feel for its typefaces again.
+#include "components/Panel.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 

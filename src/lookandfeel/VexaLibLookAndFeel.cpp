@@ -493,9 +493,10 @@ void VexaLibLookAndFeel::drawPanelBackground(juce::Graphics& g, juce::Rectangle<
     g.fillRect(bounds.reduced(1));
 }
 
-void VexaLibLookAndFeel::drawMusicGridLines(juce::Graphics& g, MusicGridBase& grid)
+void VexaLibLookAndFeel::drawMusicGridLines(juce::Graphics& g, MusicGridSource& grid)
 {
-    const auto width = juce::jmax(0, grid.getWidth());
+    auto& component = grid.getGridComponent();
+    const auto width = juce::jmax(0, component.getWidth());
     const auto length = grid.getLengthInTicks();
     const auto subdivision = grid.subdivisionTicks;
     const auto numerator = grid.timeSignatureNumerator;
@@ -505,10 +506,10 @@ void VexaLibLookAndFeel::drawMusicGridLines(juce::Graphics& g, MusicGridBase& gr
     if (length <= 0 || subdivision <= 0 || numerator <= 0 || denominator <= 0)
         return;
 
-    const auto base = grid.findColour(0x2000100);
+    const auto base = component.findColour(0x2000100);
     const auto faint = base.darker(0.4f);
     const auto beat =
-        4.0f / static_cast<float>(denominator) * static_cast<float>(MusicGridBase::ticksPerQuarterNote);
+        4.0f / static_cast<float>(denominator) * static_cast<float>(MusicGridSource::ticksPerQuarterNote);
 
     const auto bars = gridPositions(length, beat, numerator);
     const auto beats = gridPositions(length, beat, 1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "lookandfeel/LibraryLookAndFeelMethods.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace vexa
@@ -13,53 +15,14 @@ enum class Theme : int
     ClassicBig = 2
 };
 
-/** The library's titled panel; for now only the shell that carries its look-and-feel interface. The
-    panel's own members (title, separator, collapse) are still to be added to this class. */
-class Panel : public juce::Component, public juce::ComponentListener
-{
-public:
-    /** What a look and feel implements to paint a panel's background. */
-    class LookAndFeelMethods
-    {
-    public:
-        virtual ~LookAndFeelMethods() = default;
-        virtual void drawPanelBackground(juce::Graphics& g, juce::Rectangle<int> bounds,
-                                         juce::Component& panel) = 0;
-    };
-};
-
-/** A component that shows musical time (960 ticks to the quarter note) with bar, beat and
-    subdivision lines. Drawing needs a positive subdivision, numerator and denominator; anything else
-    draws no lines. */
-class MusicGridBase : public juce::Component
-{
-public:
-    static constexpr int ticksPerQuarterNote = 960;
-
-    /** What a look and feel implements to draw the time grid of a music grid. */
-    class LookAndFeelMethods
-    {
-    public:
-        virtual ~LookAndFeelMethods() = default;
-        virtual void drawMusicGridLines(juce::Graphics& g, MusicGridBase& grid) = 0;
-    };
-
-    /** The time the grid's width stands for, in ticks. */
-    virtual int getLengthInTicks() const = 0;
-
-    int subdivisionTicks = ticksPerQuarterNote / 4;
-    int timeSignatureNumerator = 4;
-    int timeSignatureDenominator = 4;
-};
-
 /** The library's look and feel: JUCE's V4 look and feel with colours, text font and layout metrics
     read from an embedded theme document, plus the library's own drawing operations.
 
     Thread contract: built, used and destroyed on the message thread; not changed after construction. */
 class VexaLibLookAndFeel : public juce::ChangeBroadcaster,
                            public juce::LookAndFeel_V4,
-                           public Panel::LookAndFeelMethods,
-                           public MusicGridBase::LookAndFeelMethods
+                           public PanelLookAndFeelMethods,
+                           public MusicGridLookAndFeelMethods
 {
 public:
     /** Colour ids set from the theme document's colour keys. */
@@ -102,7 +65,7 @@ public:
 
     juce::Path getTickShape(float height) override;
     void drawPanelBackground(juce::Graphics& g, juce::Rectangle<int> bounds, juce::Component& panel) override;
-    void drawMusicGridLines(juce::Graphics& g, MusicGridBase& grid) override;
+    void drawMusicGridLines(juce::Graphics& g, MusicGridSource& grid) override;
 
     /** Every font named "Vend" gets Vend Sans SemiBold; every other font Nunito SemiBold. */
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;

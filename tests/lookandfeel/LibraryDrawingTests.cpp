@@ -2,6 +2,8 @@
 // checked at the pixels that carry the meaning.
 #include "LookAndFeelTestSupport.h"
 
+#include "components/MusicGridBase.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>

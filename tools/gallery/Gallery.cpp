@@ -4,6 +4,7 @@
 //
 // The default folder is "gallery" in the build folder, the default scale 2. Each theme gets a folder
 // with one sheet per group of operations; "JuceV4" holds JUCE's own look and feel for comparison.
+#include "components/MusicGridBase.h"
 #include "lookandfeel/ClassicBigTheme.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
