@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KestruneProcessor.h"
+#include "components/StereoLevelMeters.h"
 #include "engine/BypassDelay.h"
-#include "engine/LevelMeterChannels.h"
 #include "engine/Saturator.h"
 #include "engine/SwitchableOversampling.h"
 #include "engine/WaveformTraces.h"
@@ -29,7 +29,7 @@ public:
     bool hasEditor() const override { return true; }
 
     vexa::WaveformTraceProcessor waveformProcessor;
-    vexa::temp::InputOutputMeterProcessor metersProcessor;
+    vexa::temp::InputOutputMeters::Processor metersProcessor;
     vexa::SoftClipper softClipper;
 
 private:

@@ -1,4 +1,4 @@
-#include "components/LevelMeter.h"
+#include "components/StereoLevelMeters.h"
 #include "engine/WaveformTraces.h"
 #include "support/Signals.h"
 
@@ -99,7 +99,7 @@ TEST(LevelMeterProcessor, MaximaGrowUntilResetThenRestartFromZero)
     EXPECT_LT(channel.maxPeak.load(), 0.8); // the old maximum does not come back
 }
 
-TEST(StereoLevelMeterProcessor, ChannelCountDecidesWhatIsFed)
+TEST(StereoLevelMetersProcessor, ChannelCountDecidesWhatIsFed)
 {
     struct Case
     {
@@ -108,7 +108,7 @@ TEST(StereoLevelMeterProcessor, ChannelCountDecidesWhatIsFed)
     };
     for (const auto c : {Case{1, true, true}, Case{2, true, true}, Case{3, false, false}})
     {
-        vexa::temp::StereoLevelMeterProcessor meters;
+        vexa::temp::StereoLevelMeters::Processor meters;
         meters.prepare(48000.0);
         juce::AudioBuffer<float> buffer(c.channels, 32);
         buffer.clear();
