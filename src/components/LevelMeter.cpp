@@ -154,12 +154,24 @@ void LevelMeter::timerCallback()
         channel.maxRms.store(m, relaxed);
 
         // Non-finite levels (NaN audio upstream) show as the floor.
-        peak = finiteOrZero(channel.peak.load(relaxed));
-        rms = r;
-        heldPeak = finiteOrZero(channel.heldPeak.load(relaxed));
-        maxPeak = finiteOrZero(channel.maxPeak.load(relaxed));
-        maxRms = m;
+        const double values[] = {finiteOrZero(channel.peak.load(relaxed)), r,
+                                 finiteOrZero(channel.heldPeak.load(relaxed)),
+                                 finiteOrZero(channel.maxPeak.load(relaxed)), m};
+        double* copies[] = {&peak, &rms, &heldPeak, &maxPeak, &maxRms};
+        bool changed = false;
+        for (size_t i = 0; i < 5; ++i)
+        {
+            changed = changed || *copies[i] != values[i];
+            *copies[i] = values[i];
+        }
+        // An unchanged meter is not repainted: every open editor polls at 30 Hz.
+        if (changed)
+            repaint();
     }
+}
+
+void LevelMeter::enablementChanged()
+{
     repaint();
 }
 

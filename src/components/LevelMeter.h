@@ -65,6 +65,7 @@ public:
 
     void paint(juce::Graphics& g) override;
     void timerCallback() override;
+    void enablementChanged() override;
 
     double peak = 0.0, rms = 0.0, heldPeak = 0.0, maxPeak = 0.0, maxRms = 0.0;
     Processor* source = nullptr;

@@ -284,6 +284,47 @@ TEST(LevelMeterReset, ValueWrittenByTheAudioThreadMeanwhileSurvives)
     }
 }
 
+TEST(LevelMeterRepaint, OnlyAChangeOrDisablingRepaintsTheMeterInItsWindow)
+{
+    struct CountingMeter : LevelMeter
+    {
+        using LevelMeter::LevelMeter;
+        void paint(juce::Graphics& g) override
+        {
+            ++paints;
+            LevelMeter::paint(g);
+        }
+        int paints = 0;
+    };
+
+    LevelMeter::Processor channel;
+    channel.prepare(48000.0);
+    CountingMeter meter(&channel, LevelMeter::Options{});
+    meter.stopTimer(); // ticked by hand below
+    meter.setBounds(50, 50, 10, 200);
+    meter.addToDesktop(0);
+    meter.setVisible(true);
+    const auto ticksThenPaints = [&meter](int ticks)
+    {
+        meter.paints = 0;
+        for (int i = 0; i < ticks; ++i)
+            meter.timerCallback();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        return meter.paints;
+    };
+
+    channel.peak.store(0.5);
+    ticksThenPaints(1);
+    EXPECT_EQ(ticksThenPaints(3), 0); // steady levels
+    channel.peak.store(0.4);
+    EXPECT_GT(ticksThenPaints(1), 0);
+    meter.paints = 0;
+    meter.setEnabled(false);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    EXPECT_GT(meter.paints, 0);
+    meter.removeFromDesktop();
+}
+
 TEST(LevelMeterSource, NullSourceIsSkipped)
 {
     LevelMeter meter(nullptr, LevelMeter::Options{});
