@@ -82,14 +82,3 @@ void InputOutputMetersFrame(benchmark::State& state)
 } // namespace
 
 BENCHMARK(InputOutputMetersFrame)->UseManualTime()->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
