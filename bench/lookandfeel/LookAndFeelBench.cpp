@@ -223,14 +223,3 @@ BENCHMARK(NightColdTypefaces)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TypefaceLookup)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TickShape)->UseManualTime()->Iterations(20000)->Unit(benchmark::kMicrosecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,7 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 }
 
-void LevelMeterChannel::prepare(double sampleRate)
+void LevelMeterProcessor::prepare(double sampleRate)
 {
     Follower f;
     f.peakCoefficient = (float)std::exp(-1.0 / (0.3 * sampleRate)); // 300 ms release
@@ -29,7 +29,7 @@ void LevelMeterChannel::prepare(double sampleRate)
         field->store(0.0, relaxed);
 }
 
-inline void LevelMeterChannel::Follower::step(float x, float* squares)
+inline void LevelMeterProcessor::Follower::step(float x, float* squares)
 {
     // Held peak: held for holdSamples from the raising sample, then released toward |x|.
     const float a = std::abs(x);
@@ -64,7 +64,7 @@ inline void LevelMeterChannel::Follower::step(float x, float* squares)
     blockMaxSum = std::max(blockMaxSum, runningSumSquares);
 }
 
-void LevelMeterChannel::publish(const Follower& f)
+void LevelMeterProcessor::publish(const Follower& f)
 {
     follower = f;
     // Published once per block: readers tolerate values a block old. The block's own maxima are merged
@@ -78,7 +78,7 @@ void LevelMeterChannel::publish(const Follower& f)
         maxSumSquares.store(f.blockMaxSum, relaxed);
 }
 
-void LevelMeterChannel::process(const juce::dsp::AudioBlock<float>& block)
+void LevelMeterProcessor::process(const juce::dsp::AudioBlock<float>& block)
 {
     if (block.getNumChannels() == 0 || block.getNumSamples() == 0 || ring.isEmpty())
         return;
@@ -93,8 +93,9 @@ void LevelMeterChannel::process(const juce::dsp::AudioBlock<float>& block)
     publish(f);
 }
 
-void LevelMeterChannel::processPair(LevelMeterChannel& first, const float* firstSamples,
-                                    LevelMeterChannel& second, const float* secondSamples, size_t numSamples)
+void LevelMeterProcessor::processPair(LevelMeterProcessor& first, const float* firstSamples,
+                                      LevelMeterProcessor& second, const float* secondSamples,
+                                      size_t numSamples)
 {
     if (numSamples == 0 || first.ring.isEmpty() || second.ring.isEmpty())
         return;
@@ -113,20 +114,20 @@ void LevelMeterChannel::processPair(LevelMeterChannel& first, const float* first
     second.publish(b);
 }
 
-void LevelMeterChannel::resetMaxima()
+void LevelMeterProcessor::resetMaxima()
 {
     maxPeak.store(0.0, relaxed);
     maxSumSquares.store(0.0f, relaxed);
 }
 
 //==============================================================================
-void StereoLevelMeterChannels::prepare(double sampleRate)
+void StereoLevelMeterProcessor::prepare(double sampleRate)
 {
     left.prepare(sampleRate);
     right.prepare(sampleRate);
 }
 
-void StereoLevelMeterChannels::process(const juce::dsp::AudioBlock<float>& block)
+void StereoLevelMeterProcessor::process(const juce::dsp::AudioBlock<float>& block)
 {
     const auto numChannels = block.getNumChannels();
     if (numChannels == 1)
@@ -136,18 +137,18 @@ void StereoLevelMeterChannels::process(const juce::dsp::AudioBlock<float>& block
     }
     else if (numChannels == 2)
     {
-        LevelMeterChannel::processPair(left, block.getChannelPointer(0), right, block.getChannelPointer(1),
-                                       block.getNumSamples());
+        LevelMeterProcessor::processPair(left, block.getChannelPointer(0), right, block.getChannelPointer(1),
+                                         block.getNumSamples());
     }
 }
 
-void StereoLevelMeterChannels::resetMaxima()
+void StereoLevelMeterProcessor::resetMaxima()
 {
     left.resetMaxima();
     right.resetMaxima();
 }
 
-void InputOutputMeterChannels::resetMaxima()
+void InputOutputMeterProcessor::resetMaxima()
 {
     input.resetMaxima();
     output.resetMaxima();

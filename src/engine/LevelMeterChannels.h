@@ -11,7 +11,7 @@ namespace vexa::temp
     write rms/maxRms and zero the others; the processor's parameter handler zeroes the maxima. The
     shared fields are relaxed atomics, each stored whole; `ring` and the follower states belong to the
     audio thread and to prepare(). */
-class LevelMeterChannel
+class LevelMeterProcessor
 {
 public:
     void prepare(double sampleRate);
@@ -29,8 +29,8 @@ public:
     int getWindowLength() const { return windowLength.load(std::memory_order_relaxed); }
 
     /** Runs two channels in one loop, so that their sample-by-sample followers overlap. */
-    static void processPair(LevelMeterChannel& first, const float* firstSamples, LevelMeterChannel& second,
-                            const float* secondSamples, size_t numSamples);
+    static void processPair(LevelMeterProcessor& first, const float* firstSamples,
+                            LevelMeterProcessor& second, const float* secondSamples, size_t numSamples);
 
 private:
     // What the audio thread carries from sample to sample (and the constants it needs).
@@ -61,20 +61,20 @@ private:
 };
 
 /** Two channels: mono blocks feed both, stereo blocks one each, any other width neither. */
-struct StereoLevelMeterChannels
+struct StereoLevelMeterProcessor
 {
     void prepare(double sampleRate);
     void process(const juce::dsp::AudioBlock<float>& block);
     void resetMaxima();
 
-    LevelMeterChannel left, right;
+    LevelMeterProcessor left, right;
 };
 
 /** The input pair and the output pair of a processor. */
-struct InputOutputMeterChannels
+struct InputOutputMeterProcessor
 {
     void resetMaxima();
 
-    StereoLevelMeterChannels input, output;
+    StereoLevelMeterProcessor input, output;
 };
 } // namespace vexa::temp

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "KestruneProcessor.h"
+#include "components/StereoLevelMeters.h"
 #include "engine/BypassDelay.h"
-#include "engine/LevelMeterChannels.h"
 #include "engine/Saturator.h"
 #include "engine/SwitchableOversampling.h"
 #include "components/WaveformGraph.h"
@@ -29,7 +29,7 @@ public:
     bool hasEditor() const override { return true; }
 
     vexa::WaveformGraph::Processor waveformProcessor;
-    vexa::temp::InputOutputMeterChannels metersProcessor;
+    vexa::temp::InputOutputMeters::Processor metersProcessor;
     vexa::SoftClipper softClipper;
 
 private:

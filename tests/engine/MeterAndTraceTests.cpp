@@ -1,4 +1,4 @@
-#include "engine/LevelMeterChannels.h"
+#include "components/StereoLevelMeters.h"
 #include "components/WaveformGraph.h"
 #include "support/Signals.h"
 
@@ -15,7 +15,7 @@ juce::AudioBuffer<float> impulseThenSilence(int numSamples)
     return buffer;
 }
 
-void feed(vexa::temp::LevelMeterChannel& channel, juce::AudioBuffer<float>& buffer, int blockSize = 441)
+void feed(vexa::temp::LevelMeter::Processor& channel, juce::AudioBuffer<float>& buffer, int blockSize = 441)
 {
     juce::dsp::AudioBlock<float> block(buffer);
     for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
@@ -24,19 +24,19 @@ void feed(vexa::temp::LevelMeterChannel& channel, juce::AudioBuffer<float>& buff
 }
 } // namespace
 
-TEST(LevelMeterChannel, WindowLengthFollowsTheRate)
+TEST(LevelMeterProcessor, WindowLengthFollowsTheRate)
 {
-    vexa::temp::LevelMeterChannel channel;
+    vexa::temp::LevelMeter::Processor channel;
     channel.prepare(44100.0);
     EXPECT_EQ(channel.getWindowLength(), 13230);
     channel.prepare(48000.0);
     EXPECT_EQ(channel.getWindowLength(), 14400);
 }
 
-TEST(LevelMeterChannel, PeakHoldsForOneSecondAndPeakReleasesIn300ms)
+TEST(LevelMeterProcessor, PeakHoldsForOneSecondAndPeakReleasesIn300ms)
 {
     const double rate = 44100.0;
-    vexa::temp::LevelMeterChannel channel;
+    vexa::temp::LevelMeter::Processor channel;
     channel.prepare(rate);
 
     // 0.3 s after the impulse the smoothed peak has fallen to 1/e; the held peak is still 1.
@@ -58,10 +58,10 @@ TEST(LevelMeterChannel, PeakHoldsForOneSecondAndPeakReleasesIn300ms)
     EXPECT_NEAR(channel.heldPeak.load(), std::exp(-1.0), 2e-3);
 }
 
-TEST(LevelMeterChannel, SineGivesHalfTheWindowAsSumOfSquares)
+TEST(LevelMeterProcessor, SineGivesHalfTheWindowAsSumOfSquares)
 {
     const double rate = 48000.0;
-    vexa::temp::LevelMeterChannel channel;
+    vexa::temp::LevelMeter::Processor channel;
     channel.prepare(rate);
 
     const auto samples = testsupport::sine((int)(1.5 * rate), rate, 1000.0, 1.0);
@@ -75,9 +75,9 @@ TEST(LevelMeterChannel, SineGivesHalfTheWindowAsSumOfSquares)
                 channel.getWindowLength() * 1e-3);
 }
 
-TEST(LevelMeterChannel, MaximaGrowUntilResetThenRestartFromZero)
+TEST(LevelMeterProcessor, MaximaGrowUntilResetThenRestartFromZero)
 {
-    vexa::temp::LevelMeterChannel channel;
+    vexa::temp::LevelMeter::Processor channel;
     channel.prepare(48000.0);
 
     juce::AudioBuffer<float> loud(1, 64), quiet(1, 64);
@@ -99,7 +99,7 @@ TEST(LevelMeterChannel, MaximaGrowUntilResetThenRestartFromZero)
     EXPECT_LT(channel.maxPeak.load(), 0.8); // the old maximum does not come back
 }
 
-TEST(StereoLevelMeterChannels, ChannelCountDecidesWhatIsFed)
+TEST(StereoLevelMetersProcessor, ChannelCountDecidesWhatIsFed)
 {
     struct Case
     {
@@ -108,7 +108,7 @@ TEST(StereoLevelMeterChannels, ChannelCountDecidesWhatIsFed)
     };
     for (const auto c : {Case{1, true, true}, Case{2, true, true}, Case{3, false, false}})
     {
-        vexa::temp::StereoLevelMeterChannels meters;
+        vexa::temp::StereoLevelMeters::Processor meters;
         meters.prepare(48000.0);
         juce::AudioBuffer<float> buffer(c.channels, 32);
         buffer.clear();

@@ -7,8 +7,10 @@
 #include "components/IconButton.h"
 #include "components/Knob.h"
 #include "components/Label.h"
+#include "components/LevelMeter.h"
 #include "components/Panel.h"
 #include "components/TooltipPanel.h"
+#include "components/StereoLevelMeters.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "resources/VexaBinary.h"
@@ -158,6 +160,132 @@ void knobs(Sheet& sheet)
     sheet.add(std::make_unique<vexa::params::Knob>("Softness", "shape", state, Layout::stacked), 120, 40);
 }
 
+/** Meters at a row of levels with their readouts and a tick scale, a horizontal and an inverted meter. */
+class MeterBoard : public juce::Component
+{
+public:
+    MeterBoard()
+    {
+        using vexa::temp::LevelMeter;
+        using vexa::temp::LevelMeterPeakValue;
+        using vexa::temp::LevelMeterTicks;
+
+        const double levels[] = {0.0, 0.01, 0.1, 0.5, 1.0, 1.2};
+        int x = 10;
+        LevelMeter* lastMeter = nullptr;
+        for (const auto level : levels)
+        {
+            auto& channel = *channels.emplace_back(std::make_unique<LevelMeter::Processor>());
+            channel.prepare(48000.0);
+            channel.peak.store(level);
+            channel.heldPeak.store(level * 1.05);
+            channel.maxPeak.store(level * 1.05);
+            channel.sumSquares.store((float)(level * level * 0.5) * (float)channel.getWindowLength());
+            channel.maxSumSquares.store(channel.sumSquares.load());
+
+            LevelMeter::Options options;
+            options.usePanelColour = true;
+            lastMeter = &add(std::make_unique<LevelMeter>(&channel, options), x, 50, 12, 200);
+            for (const int mode : {0, 1})
+                add(std::make_unique<LevelMeterPeakValue>(lastMeter, mode), x - 9, 10 + 15 * mode, 30, 15)
+                    .setFont(juce::Font(7.2f)); // as the stereo meters set it
+            x += 36;
+        }
+        add(std::make_unique<LevelMeterTicks>(juce::Array<int>{0, -3, -6, -9, -12, -18, -30, -60}, lastMeter,
+                                              LevelMeterTicks::marksBoth),
+            x - 10, 40, 45, 220);
+
+        LevelMeter::Options horizontal;
+        horizontal.usePanelColour = true;
+        auto& wide = add(std::make_unique<LevelMeter>(channels[3].get(), horizontal), 10, 270, 200, 12);
+        add(std::make_unique<LevelMeterTicks>(juce::Array<int>{0, -6, -12, -30, -60}, &wide,
+                                              LevelMeterTicks::horizontal),
+            0, 285, 220, 15);
+
+        LevelMeter::Options inverted;
+        inverted.inverted = true;
+        inverted.showRms = false;
+        inverted.usePanelColour = true;
+        add(std::make_unique<LevelMeter>(channels[2].get(), inverted), x + 40, 50, 12, 200);
+        setSize(x + 70, 310);
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(findColour(vexa::VexaLibLookAndFeel::backgroundColourId));
+    }
+
+private:
+    template <typename ComponentType>
+    ComponentType& add(std::unique_ptr<ComponentType> child, int x, int y, int w, int h)
+    {
+        auto& ref = *child;
+        addAndMakeVisible(ref);
+        ref.setBounds(x, y, w, h);
+        children.push_back(std::move(child));
+        return ref;
+    }
+
+    std::vector<std::unique_ptr<vexa::temp::LevelMeter::Processor>> channels;
+    std::vector<std::unique_ptr<juce::Component>> children;
+};
+
+/** Input and output meters with their own channels, as the output panel shows them. */
+class InputOutputBoard : public juce::Component
+{
+public:
+    InputOutputBoard()
+    {
+        channels.input.prepare(48000.0);
+        channels.output.prepare(48000.0);
+        const double levels[] = {0.3, 0.25, 1.1, 0.9};
+        int index = 0;
+        for (auto* c :
+             {&channels.input.left, &channels.input.right, &channels.output.left, &channels.output.right})
+        {
+            const auto level = levels[index++];
+            c->peak.store(level);
+            c->heldPeak.store(level);
+            c->maxPeak.store(level);
+            c->sumSquares.store((float)(level * level * 0.5) * (float)c->getWindowLength());
+            c->maxSumSquares.store(c->sumSquares.load());
+        }
+        addAndMakeVisible(meters);
+        setSize(200, 400);
+    }
+
+    void resized() override { meters.setBounds(getLocalBounds()); }
+
+private:
+    vexa::temp::InputOutputMeters::Processor channels;
+    vexa::temp::InputOutputMeters meters{&channels, {}};
+};
+
+/** Brings every meter and readout in a tree up to date with its channel, as their timers would. */
+void pollMeters(juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+        pollMeters(*child);
+    if (auto* meter = dynamic_cast<vexa::temp::LevelMeter*>(&root))
+        meter->timerCallback();
+}
+
+void pollReadouts(juce::Component& root)
+{
+    for (auto* child : root.getChildren())
+        pollReadouts(*child);
+    if (auto* readout = dynamic_cast<vexa::temp::LevelMeterPeakValue*>(&root))
+        readout->timerCallback();
+}
+
+void meters(Sheet& sheet)
+{
+    sheet.add(std::make_unique<MeterBoard>(), 296, 310);
+    sheet.add(std::make_unique<InputOutputBoard>(), 200, 400);
+    pollMeters(sheet);
+    pollReadouts(sheet);
+}
+
 struct Group
 {
     const char* name;
@@ -178,7 +306,8 @@ int main(int argc, char** argv)
     const std::vector<Group> groups = {{"panel_label", panels},
                                        {"icon_button", iconButtons},
                                        {"tooltip_strip", tooltipStrips},
-                                       {"knob", knobs}};
+                                       {"knob", knobs},
+                                       {"meters", meters}};
 
     for (const auto& [lookAndFeelName, make] : lookAndFeels)
     {
