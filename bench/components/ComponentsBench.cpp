@@ -262,4 +262,6 @@ BENCHMARK(OutputPanelMeters)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(TransferCurveGraph)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(WaveformGraphFullHistories)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(AllTogether)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(SteadyAndDisabled)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// Its frames take microseconds while its floor takes as long as the others: a fixed count keeps the run
+// short.
+BENCHMARK(SteadyAndDisabled)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
