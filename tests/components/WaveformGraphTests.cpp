@@ -1,6 +1,7 @@
 #include "GraphTestSupport.h"
 #include "components/WaveformGraph.h"
 #include "lookandfeel/ClassicTheme.h"
+#include "support/WaveformHistories.h"
 
 #include <cmath>
 #include <limits>
@@ -296,16 +297,7 @@ TEST_F(WaveformFixture, ImagesForInspection)
             graph.setLookAndFeel(&theme);
             graph.setBounds(0, 0, 820, 180);
             graph.resized(); // the colours come with the layout
-            for (int t = 0; t < 3; ++t)
-            {
-                const auto level = [t](int j)
-                {
-                    const float envelope =
-                        -20.0f + 14.0f * std::sin((float)j * 0.02f) + 4.0f * std::sin((float)j * 0.37f);
-                    return t == 0 ? envelope + 6.0f : juce::jmin(envelope, -12.0f) - (t == 2 ? 1.0f : 0.0f);
-                };
-                setTrace(t, level, 500);
-            }
+            testsupport::fillClippedTone(traces, 500);
             const auto image = render(graph, scale);
             EXPECT_EQ(image.getWidth(), juce::roundToInt(820 * scale));
             graphtest::keepForInspection(image,

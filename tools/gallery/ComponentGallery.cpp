@@ -9,12 +9,15 @@
 #include "components/Label.h"
 #include "components/LevelMeter.h"
 #include "components/Panel.h"
-#include "components/TooltipPanel.h"
+#include "components/SaturatorGraph.h"
 #include "components/StereoLevelMeters.h"
+#include "components/TooltipPanel.h"
+#include "components/WaveformGraph.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "resources/VexaBinary.h"
 #include "support/ParameterStateHost.h"
+#include "support/WaveformHistories.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,10 +34,11 @@ class Sheet : public juce::Component
 public:
     void add(std::unique_ptr<juce::Component> component, int width, int height)
     {
+        // Laid out once inside the sheet, as in an editor: some components read their colours then.
+        addAndMakeVisible(*component);
         component->setBounds(nextX, 10, width, height);
         nextX += width + 10;
         tallest = juce::jmax(tallest, height);
-        addAndMakeVisible(*component);
         owned.push_back(std::move(component));
         setSize(nextX, tallest + 20);
     }
@@ -57,8 +61,10 @@ public:
             std::cerr << "could not write " << file.getFullPathName() << "\n";
     }
 
-    /** What the components rely on, such as a parameter state; outlives them. */
+    /** What the components rely on, such as a parameter state or a clipper; outlives them. */
     std::unique_ptr<juce::AudioProcessor> processor;
+    std::unique_ptr<vexa::SoftClipper> clipper;
+    std::unique_ptr<vexa::WaveformGraph::Processor> traces;
 
 private:
     std::vector<std::unique_ptr<juce::Component>> owned;
@@ -286,6 +292,34 @@ void meters(Sheet& sheet)
     pollReadouts(sheet);
 }
 
+/** The transfer curve of a clipper at a typical setting, at the editor's size and compact. */
+void transferCurves(Sheet& sheet)
+{
+    sheet.clipper = std::make_unique<vexa::SoftClipper>();
+    sheet.clipper->setParameter(0, -9.0f);
+    sheet.clipper->setParameter(1, 4.5f);
+    sheet.clipper->level = 0.3f; // the shaded range of levels the audio reaches
+    for (const auto& [width, height] : {std::pair{300, 300}, std::pair{90, 90}})
+    {
+        auto graph = std::make_unique<vexa::SaturatorGraph>();
+        graph->saturator = sheet.clipper.get();
+        sheet.add(std::move(graph), width, height);
+    }
+}
+
+/** The waveform graph at the editor's size, its three traces full of a tone through a clipper. */
+void waveformGraph(Sheet& sheet)
+{
+    sheet.traces = std::make_unique<vexa::WaveformGraph::Processor>();
+    auto& traces = *sheet.traces;
+    traces.addTrace(vexa::VexaLibLookAndFeel::themeWarningColourId, 0, 0.0f);
+    traces.addTrace(vexa::VexaLibLookAndFeel::themePrimaryColourId, 0, 0.0f);
+    traces.addTrace(vexa::VexaLibLookAndFeel::textColourId, 1, 100.0f);
+    traces.prepare(176400.0);
+    sheet.add(std::make_unique<vexa::WaveformGraph>(traces), 820, 272);
+    testsupport::fillClippedTone(traces, 500);
+}
+
 struct Group
 {
     const char* name;
@@ -307,7 +341,9 @@ int main(int argc, char** argv)
                                        {"icon_button", iconButtons},
                                        {"tooltip_strip", tooltipStrips},
                                        {"knob", knobs},
-                                       {"meters", meters}};
+                                       {"meters", meters},
+                                       {"transfer_curve", transferCurves},
+                                       {"waveform_graph", waveformGraph}};
 
     for (const auto& [lookAndFeelName, make] : lookAndFeels)
     {
@@ -317,6 +353,9 @@ int main(int argc, char** argv)
             Sheet sheet;
             sheet.setLookAndFeel(lookAndFeel.get());
             group.build(sheet);
+            // Components that take their colours from a look-and-feel change (not from being added to
+            // a themed parent) get them now, as when an editor sets its look and feel.
+            sheet.sendLookAndFeelChange();
             for (float scale : {1.0f, 2.0f})
                 sheet.write(
                     folder.getChildFile(lookAndFeelName)
