@@ -348,6 +348,13 @@ void SaturatorGraph::lookAndFeelChanged()
     background.repaint();
 }
 
+void SaturatorGraph::parentHierarchyChanged()
+{
+    // Added to a themed parent: no look-and-feel change tells us.
+    readColours();
+    background.repaint();
+}
+
 void SaturatorGraph::enablementChanged()
 {
     background.repaint();

@@ -30,6 +30,7 @@ public:
 
     void mouseDown(const juce::MouseEvent& event) override;
     void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
     void enablementChanged() override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;

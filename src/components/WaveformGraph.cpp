@@ -89,7 +89,28 @@ void WaveformGraph::resized()
     tracePath.preallocateSpace(cells * 12 + 16);
 
     background.setBounds(getLocalBounds());
+    readColours();
+}
+
+void WaveformGraph::lookAndFeelChanged()
+{
+    readColours();
+}
+
+void WaveformGraph::parentHierarchyChanged()
+{
+    // Added to a themed parent: no look-and-feel change tells us.
+    readColours();
+}
+
+void WaveformGraph::readColours()
+{
     background.repaint();
+    const int traceCount = [this]
+    {
+        const juce::ScopedLock sl(processor->lock);
+        return processor->traces.size();
+    }();
 
     // A look and feel without these ids (JUCE's own) gets its window and text colours.
     const auto plainText = findColour(juce::Label::textColourId);

@@ -45,6 +45,8 @@ public:
     void paint(juce::Graphics& g) override;
     void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
+    void lookAndFeelChanged() override;
+    void parentHierarchyChanged() override;
     void enablementChanged() override;
     void setTooltip(const juce::String& newTooltip) override;
     void timerCallback() override;
@@ -71,6 +73,8 @@ public:
     static constexpr int fadeColumns = 200;
 
 private:
+    /** The theme's colours for the background, the grid and each trace. */
+    void readColours();
     juce::Colour colourOrFallback(int id, juce::Colour fallback) const;
 
     // Made in resized, so that painting allocates nothing while it holds the trace lock.

@@ -1,4 +1,5 @@
 #include "GraphTestSupport.h"
+#include "components/SaturatorGraph.h"
 #include "components/WaveformGraph.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "support/WaveformHistories.h"
@@ -303,4 +304,29 @@ TEST_F(WaveformFixture, ImagesForInspection)
             graphtest::keepForInspection(image,
                                          "waveform-graph-" + themeName + "-x" + juce::String((int)scale));
         });
+}
+
+// A graph sized on its own and then added to a themed parent gets no look-and-feel change; it must still
+// take the parent's theme, as the editor builds them.
+TEST(Graphs, TakeTheThemeOfTheParentTheyAreAddedTo)
+{
+    vexa::ClassicTheme classic;
+    juce::Component parent;
+    parent.setLookAndFeel(&classic);
+    parent.setSize(400, 300);
+
+    vexa::WaveformGraph::Processor traces;
+    vexa::WaveformGraph waveform(traces);
+    waveform.setSize(300, 100);
+    waveform.setEnabled(false); // the background alone
+    vexa::SaturatorGraph curve;
+    curve.setSize(120, 120);
+
+    parent.addAndMakeVisible(waveform);
+    parent.addAndMakeVisible(curve);
+    EXPECT_TRUE(pixelIs(render(waveform), 5, 5, classic.findColour(vexa::WaveformGraph::backgroundColourId)));
+    EXPECT_TRUE(
+        pixelIs(render(curve), 5, 5, classic.findColour(vexa::VexaLibLookAndFeel::backgroundColourId)));
+    parent.removeAllChildren();
+    parent.setLookAndFeel(nullptr);
 }
