@@ -1,9 +1,8 @@
 # Run as a build step of each layer library (see src/CMakeLists.txt):
 #   cmake -DLAYER=<folder> -DVISIBLE=<folders> [-DJUCE_MODULES=<modules>] -DFILES=<files> -DSTAMP=<file>
 #         -P CheckLayerIncludes.cmake
-# Fails on an include that reaches a folder the layer may not use: a relative path out of its folder
-# (which the include folders cannot stop), a folder of a layer above it, or a JUCE module beyond the
-# ones named (when JUCE_MODULES is given).
+# Fails on an include that reaches a folder the layer may not use: a relative path out of its folder,
+# a folder of a layer above it, or a JUCE module beyond the ones named (when JUCE_MODULES is given).
 cmake_minimum_required(VERSION 3.22)
 
 set(problems "")
