@@ -44,11 +44,7 @@ std::ostream& operator<<(std::ostream& out, const CeilingCase& c)
     return out << c.name;
 }
 
-class Vst3Ceiling : public testing::TestWithParam<CeilingCase>
-{
-protected:
-    PluginInstance plugin;
-};
+using Vst3Ceiling = Vst3InstanceWithParam<CeilingCase>;
 
 TEST_P(Vst3Ceiling, AutomatedSettingsHoldTheOutputAtTheCeiling)
 {
@@ -74,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Vst3Ceiling,
                                          CeilingCase{"HalfwayBoth", -6.0, -6.0, false, -12.0},
                                          CeilingCase{"GainAboveZeroStopsAtZero", 0.0, 18.0, false, 0.0},
                                          CeilingCase{"LinkIgnoresOutGain", -18.0, 18.0, true, 0.0}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         testing::PrintToStringParamName());
 
 TEST_F(Vst3Instance, HostileAutomationKeepsTheProcessorFinite)
 {
@@ -129,11 +125,7 @@ std::ostream& operator<<(std::ostream& out, const BypassCase& c)
     return out << c.name;
 }
 
-class Vst3Bypass : public testing::TestWithParam<BypassCase>
-{
-protected:
-    PluginInstance plugin;
-};
+using Vst3Bypass = Vst3InstanceWithParam<BypassCase>;
 
 TEST_P(Vst3Bypass, BypassedOutputIsTheInputDelayedByTheLatency)
 {
@@ -150,7 +142,7 @@ TEST_P(Vst3Bypass, BypassedOutputIsTheInputDelayedByTheLatency)
 INSTANTIATE_TEST_SUITE_P(Table, Vst3Bypass,
                          testing::Values(BypassCase{"WrapperBypass", "Bypass", 1.0},
                                          BypassCase{"PluginEnableOff", "Enabled", 0.0}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         testing::PrintToStringParamName());
 //==============================================================================
 // Controller: parameter infos, conversions, texts
 

@@ -111,11 +111,7 @@ std::ostream& operator<<(std::ostream& out, const ArrangementCase& c)
     return out << c.name;
 }
 
-class Vst3Arrangements : public testing::TestWithParam<ArrangementCase>
-{
-protected:
-    PluginInstance plugin;
-};
+using Vst3Arrangements = Vst3InstanceWithParam<ArrangementCase>;
 
 TEST_P(Vst3Arrangements, AcceptedOnesProcessRefusedOnesLeaveAWorkingLayout)
 {
@@ -168,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Vst3Arrangements,
                                          // Two channels each, but of different speaker types.
                                          ArrangementCase{"StereoToSurroundPair", arr::kStereo,
                                                          arr::kStereoSurround, false}),
-                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+                         testing::PrintToStringParamName());
 
 TEST_F(Vst3Instance, ArrangementChangesAreRefusedWhileActive)
 {
@@ -211,11 +207,7 @@ std::ostream& operator<<(std::ostream& out, const SetupCase& c)
     return out << c.rate << " Hz, blocks of " << c.blockSize;
 }
 
-class Vst3ProcessingSetups : public testing::TestWithParam<SetupCase>
-{
-protected:
-    PluginInstance plugin;
-};
+using Vst3ProcessingSetups = Vst3InstanceWithParam<SetupCase>;
 
 TEST_P(Vst3ProcessingSetups, ProcessesFiniteAudioWithTheReportedLatency)
 {

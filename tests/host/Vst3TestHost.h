@@ -1034,6 +1034,12 @@ struct Vst3Instance : testing::Test
     PluginInstance plugin;
 };
 
+/** The same for each case of a table. */
+template <class Case> struct Vst3InstanceWithParam : testing::TestWithParam<Case>
+{
+    PluginInstance plugin;
+};
+
 /** Two factory presets beside the built-in "Initial Patch", so that the wrapper offers three
     programs and a program-change parameter. Made before the instance, removed after it. */
 class FactoryPresets
