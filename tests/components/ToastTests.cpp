@@ -1,26 +1,14 @@
 #include "components/Toast.h"
 #include "lookandfeel/VexaLibLookAndFeel.h"
+#include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// Captures what would go to the log file.
-struct CapturingLogger : juce::Logger
-{
-    void logMessage(const juce::String& message) override { lines.add(message); }
-    juce::StringArray lines;
-};
-
 struct ToastFixture : testing::Test
 {
-    ToastFixture()
-    {
-        juce::Logger::setCurrentLogger(&logger);
-        editor.setSize(500, 400);
-    }
-
-    ~ToastFixture() override { juce::Logger::setCurrentLogger(nullptr); }
+    ToastFixture() { editor.setSize(500, 400); }
 
     void adopt()
     {
@@ -38,7 +26,7 @@ struct ToastFixture : testing::Test
         juce::MessageManager::getInstance()->runDispatchLoopUntil(20); // change messages are asynchronous
     }
 
-    CapturingLogger logger;
+    testsupport::RecordingLogger logger; // what would go to the log file
     juce::Component editor;
     vexa::ToastManager manager;
 };
@@ -50,7 +38,7 @@ TEST_F(ToastFixture, MessagesAreLoggedWithTheirPrefix)
     manager.showToast("Preset saved", vexa::Toast::success);
     manager.showToast("Heads up", vexa::Toast::notice);
 
-    EXPECT_EQ(logger.lines, juce::StringArray({"ERROR: Disk full", "Preset saved", "Heads up"}));
+    EXPECT_EQ(logger.getLines(), juce::StringArray({"ERROR: Disk full", "Preset saved", "Heads up"}));
     ASSERT_EQ(manager.toasts.size(), 3);
     EXPECT_EQ(manager.toasts[0]->message, "ERROR: Disk full");
     EXPECT_EQ(manager.toasts[0]->type, vexa::Toast::error);

@@ -105,9 +105,9 @@ TEST(ColourLookup, TextsVariablesModifiersAndPaths)
         LogCapture log;
         EXPECT_EQ(lookAndFeel.getThemeColour(c.path).getARGB(), c.expected.getARGB()) << c.path;
         if (c.logLine == nullptr)
-            EXPECT_TRUE(log.lines.isEmpty()) << c.path << ": " << log.lines.joinIntoString(" | ");
+            EXPECT_TRUE(log.getLines().isEmpty()) << c.path << ": " << log.getLines().joinIntoString(" | ");
         else
-            EXPECT_EQ(log.lines.joinIntoString(" | "), juce::String(c.logLine)) << c.path;
+            EXPECT_EQ(log.getLines().joinIntoString(" | "), juce::String(c.logLine)) << c.path;
     }
 }
 
@@ -117,14 +117,15 @@ TEST(ColourLookup, MissingSectionsGiveTheirFallbackColours)
         DocumentLookAndFeel noColours(R"({"variables": {"text": "cccccc"}})");
         LogCapture log;
         EXPECT_EQ(noColours.getThemeColour("text.text"), yellow);
-        EXPECT_EQ(log.lines.joinIntoString(" | "), "Unable to find the theme colours section in theme file");
+        EXPECT_EQ(log.getLines().joinIntoString(" | "),
+                  "Unable to find the theme colours section in theme file");
     }
     {
         DocumentLookAndFeel noVariables(R"({"colours": {"a": {"b": "$text", "c": "$text darker"}}})");
         LogCapture log;
         EXPECT_EQ(noVariables.getThemeColour("a.b"), red);
         EXPECT_EQ(noVariables.getThemeColour("a.c"), darkerReference(0xFF0000, 0.4f));
-        EXPECT_EQ(log.lines.joinIntoString(" | "),
+        EXPECT_EQ(log.getLines().joinIntoString(" | "),
                   "Unable to find the theme variables section in theme file | "
                   "Unable to find the theme variables section in theme file");
     }
@@ -133,7 +134,7 @@ TEST(ColourLookup, MissingSectionsGiveTheirFallbackColours)
         DocumentLookAndFeel notAnObject("[1, 2, 3]");
         LogCapture log;
         EXPECT_EQ(notAnObject.getThemeColour("a.b"), yellow);
-        EXPECT_EQ(log.lines.size(), 1);
+        EXPECT_EQ(log.getLines().size(), 1);
     }
 }
 
@@ -148,6 +149,6 @@ TEST(ColourLookup, ParseColourAcceptsExactlySixHexDigits)
     {
         LogCapture log;
         EXPECT_EQ(vexa::VexaLibLookAndFeel::parseColour(text).getARGB(), expected) << text;
-        EXPECT_EQ(log.lines.size(), expected == 0xFFFFA500 ? 1 : 0) << text;
+        EXPECT_EQ(log.getLines().size(), expected == 0xFFFFA500 ? 1 : 0) << text;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookandfeel/VexaLibLookAndFeel.h"
+#include "support/RecordingLogger.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,16 +11,7 @@
 namespace lnftest
 {
 /** Collects every log line written while it is alive. */
-class LogCapture : public juce::Logger
-{
-public:
-    LogCapture() { juce::Logger::setCurrentLogger(this); }
-    ~LogCapture() override { juce::Logger::setCurrentLogger(nullptr); }
-
-    void logMessage(const juce::String& message) override { lines.add(message); }
-
-    juce::StringArray lines;
-};
+using LogCapture = testsupport::RecordingLogger;
 
 /** A look and feel built from a document given as text. */
 class DocumentLookAndFeel : public vexa::VexaLibLookAndFeel

@@ -278,7 +278,7 @@ TEST(ThemeColours, EmbeddedDocumentsResolveToTheirColourTable)
         EXPECT_EQ(argb(classic, colour.id), colour.classic) << "Classic " << colour.path;
         EXPECT_EQ(argb(night, colour.id), colour.night) << "Night " << colour.path;
     }
-    EXPECT_TRUE(log.lines.isEmpty()) << log.lines.joinIntoString("\n");
+    EXPECT_TRUE(log.getLines().isEmpty()) << log.getLines().joinIntoString("\n");
 
     expectCopies(classic);
     expectCopies(night);
@@ -291,8 +291,8 @@ TEST(ThemeColours, ThemeWithoutDocumentFallsBackEverywhere)
         LogCapture log;
         const VexaLibLookAndFeel lookAndFeel(theme);
 
-        ASSERT_EQ(log.lines.size(), 28);
-        for (const auto& line : log.lines)
+        ASSERT_EQ(log.getLines().size(), 28);
+        for (const auto& line : log.getLines())
             EXPECT_EQ(line, "Unable to find the theme colours section in theme file");
 
         for (const auto& colour : themeColours)
@@ -312,7 +312,7 @@ TEST(ThemeColours, InvalidJsonBehavesAsNoDocument)
 {
     LogCapture log;
     const DocumentLookAndFeel lookAndFeel("{\"colours\": {\"text\": {\"text\": \"ffffff\"");
-    EXPECT_EQ(log.lines.size(), 28);
+    EXPECT_EQ(log.getLines().size(), 28);
     EXPECT_EQ(argb(lookAndFeel, VexaLibLookAndFeel::textColourId), 0xFFFFFF00u);
 }
 

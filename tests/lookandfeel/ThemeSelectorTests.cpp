@@ -47,12 +47,12 @@ TEST(ThemeSelector, SharedWhileAnyOwnerLivesAndRebuiltAfterwards)
     {
         LogCapture log;
         auto a = vexa::ThemeSelector::getSharedInstance();
-        EXPECT_EQ(countLines(log.lines, "Unable to find the theme colours section in theme file"), 28);
-        EXPECT_EQ(log.lines.size(), 28);
+        EXPECT_EQ(countLines(log.getLines(), "Unable to find the theme colours section in theme file"), 28);
+        EXPECT_EQ(log.getLines().size(), 28);
 
         auto b = vexa::ThemeSelector::getSharedInstance();
         EXPECT_EQ(a, b);
-        EXPECT_EQ(log.lines.size(), 28) << "the second owner builds no themes";
+        EXPECT_EQ(log.getLines().size(), 28) << "the second owner builds no themes";
 
         EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &a->classic);
         first = a;
@@ -64,7 +64,7 @@ TEST(ThemeSelector, SharedWhileAnyOwnerLivesAndRebuiltAfterwards)
 
     LogCapture log;
     auto again = vexa::ThemeSelector::getSharedInstance();
-    EXPECT_EQ(log.lines.size(), 28);
+    EXPECT_EQ(log.getLines().size(), 28);
     EXPECT_EQ(&juce::LookAndFeel::getDefaultLookAndFeel(), &again->classic);
 }
 
