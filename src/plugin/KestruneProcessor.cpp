@@ -1,5 +1,6 @@
 #include "KestruneProcessor.h"
 
+#include "core/ExceptionBarrier.h"
 #include "FiniteParameter.h"
 #include "core/ProductInfo.h"
 
@@ -16,22 +17,16 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
       settingsFile(juce::File(settingsFilePath())), sharedLogger(acquireSharedLogger())
 {
     // The update check is optional: a processor without it is better than a failing host.
-    try
-    {
-        updateChecker = std::make_unique<UpdateChecker>(installationId());
-        if (!updateChecker->startThread(juce::Thread::Priority::normal))
-            juce::Logger::writeToLog("Update check not started: no thread");
-    }
-    catch (const std::exception& e)
-    {
+    const bool made =
+        withoutEscapingExceptions("Update check not started",
+                                  [this]
+                                  {
+                                      updateChecker = std::make_unique<UpdateChecker>(installationId());
+                                      if (!updateChecker->startThread(juce::Thread::Priority::normal))
+                                          juce::Logger::writeToLog("Update check not started: no thread");
+                                  });
+    if (!made)
         updateChecker.reset();
-        juce::Logger::writeToLog(juce::String("Update check not started: ") + e.what());
-    }
-    catch (...)
-    {
-        updateChecker.reset();
-        juce::Logger::writeToLog("Update check not started");
-    }
 }
 
 KestruneProcessor::~KestruneProcessor()

@@ -2,6 +2,7 @@
 
 #include "KestruneProcessor.h"
 #include "core/BoundedXml.h"
+#include "core/ExceptionBarrier.h"
 #include "core/ProductInfo.h"
 #include "presets/StateSanitiser.h"
 
@@ -44,23 +45,6 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     const auto available = (size_t)(sizeInBytes - stateHeaderBytes);
     return boundedxml::parse(bytes + stateHeaderBytes, juce::jmin((size_t)declaredLength, available));
 }
-/** Runs what a host asked for; an exception (memory running out while parsing, say) is logged
-    and goes no further: the host would end. */
-template <typename Work> void withoutEscapingExceptions(const char* what, Work&& work) noexcept
-{
-    try
-    {
-        work();
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog(juce::String(what) + " failed: " + e.what());
-    }
-    catch (...)
-    {
-        juce::Logger::writeToLog(juce::String(what) + " failed");
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -77,7 +61,7 @@ int KestruneProcessor::getCurrentProgram()
 
 void KestruneProcessor::setCurrentProgram(int index)
 {
-    withoutEscapingExceptions("Program change", [&] { changeProgram(index); });
+    withoutEscapingExceptions("Program change failed", [&] { changeProgram(index); });
 }
 
 void KestruneProcessor::changeProgram(int index)
@@ -106,7 +90,7 @@ const juce::String KestruneProcessor::getProgramName(int index)
 
 void KestruneProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
-    withoutEscapingExceptions("Saving the state", [&] { saveState(destData); });
+    withoutEscapingExceptions("Saving the state failed", [&] { saveState(destData); });
 }
 
 void KestruneProcessor::saveState(juce::MemoryBlock& destData)
@@ -131,7 +115,7 @@ void KestruneProcessor::saveState(juce::MemoryBlock& destData)
 
 void KestruneProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    withoutEscapingExceptions("Restoring the state", [&] { restoreState(data, sizeInBytes); });
+    withoutEscapingExceptions("Restoring the state failed", [&] { restoreState(data, sizeInBytes); });
 }
 
 void KestruneProcessor::restoreState(const void* data, int sizeInBytes)

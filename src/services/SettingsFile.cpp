@@ -1,5 +1,6 @@
 #include "SettingsFile.h"
 
+#include "core/ExceptionBarrier.h"
 #include "core/FileAccess.h"
 
 namespace kestrune
@@ -32,19 +33,9 @@ SettingsFile::~SettingsFile()
 
 bool SettingsFile::save()
 {
-    try
-    {
-        return writeAll();
-    }
-    catch (const std::exception& e)
-    {
-        juce::Logger::writeToLog(juce::String("Settings not saved: ") + e.what());
-    }
-    catch (...)
-    {
-        juce::Logger::writeToLog("Settings not saved");
-    }
-    return false;
+    bool written = false;
+    withoutEscapingExceptions("Settings not saved", [&] { written = writeAll(); });
+    return written;
 }
 
 bool SettingsFile::writeAll()

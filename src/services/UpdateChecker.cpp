@@ -1,5 +1,6 @@
 #include "UpdateChecker.h"
 
+#include "core/ExceptionBarrier.h"
 #include "core/ProductInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -440,61 +441,55 @@ bool UpdateChecker::waitForAbandonedRequests(int timeoutMs)
 
 void UpdateChecker::run()
 {
-    try
+    withoutEscapingExceptions("Update check failed", [this] { performRequest(); });
+}
+
+void UpdateChecker::performRequest()
+{
+    const juce::String format =
+        juce::AudioProcessor::getWrapperTypeDescription(juce::PluginHostType::getPluginLoadedAs());
+    const auto body =
+        requestBody(hostText(juce::PluginHostType().getHostDescription()), format, installationId);
+
+    auto transfer = std::make_unique<Transfer>();
+    if (!transfer->prepare(serviceUrl.toString(false).toStdString(), body.toStdString()))
+        return;
+
     {
-        const juce::String format =
-            juce::AudioProcessor::getWrapperTypeDescription(juce::PluginHostType::getPluginLoadedAs());
-        const auto body =
-            requestBody(hostText(juce::PluginHostType().getHostDescription()), format, installationId);
-
-        auto transfer = std::make_unique<Transfer>();
-        if (!transfer->prepare(serviceUrl.toString(false).toStdString(), body.toStdString()))
-            return;
-
-        {
-            const juce::ScopedLock sl(lock);
-            if (threadShouldExit())
-                return; // nothing has been started yet, so the cleanup cannot block
-            activeTransfer = transfer.get();
-        }
-
-        const bool completed = transfer->perform();
-
-        {
-            const juce::ScopedLock sl(lock);
-            activeTransfer = nullptr;
-            reply = {transfer->statusCode(), transfer->bodyBytesRead};
-        }
-
-        if (completed)
-            return;
-
-        // From here on nothing may free the transfer on this thread: that could wait for the lookup.
-        auto* abandoned = transfer.release();
-        if (!BackgroundCleanups::instance().start([abandoned] { delete abandoned; }))
-        {
-            // Its lookup may still be running in a thread of curl's: the module must stay.
-            keepModuleLoaded();
-            juce::Logger::writeToLog("Update check: no thread for the cleanup; the abandoned request is "
-                                     "left as it is");
-            return;
-        }
-
-        // A lookup usually ends within a moment, and so does its cleanup: only one that goes on (a name
-        // server that does not answer) keeps the module loaded, so that a host can unload it otherwise.
-        // Until this returns, the instance is alive, so the module cannot go away under the cleanup.
-        constexpr int cleanupGraceMs = 50;
-        if (!BackgroundCleanups::instance().waitUntilIdle(cleanupGraceMs) && !keepModuleLoaded())
-            juce::Logger::writeToLog("Update check: module cannot be kept loaded; unloading will wait "
-                                     "for the abandoned request");
+        const juce::ScopedLock sl(lock);
+        if (threadShouldExit())
+            return; // nothing has been started yet, so the cleanup cannot block
+        activeTransfer = transfer.get();
     }
-    catch (const std::exception& e)
+
+    const bool completed = transfer->perform();
+
     {
-        juce::Logger::writeToLog(juce::String("Update check failed: ") + e.what());
+        const juce::ScopedLock sl(lock);
+        activeTransfer = nullptr;
+        reply = {transfer->statusCode(), transfer->bodyBytesRead};
     }
-    catch (...)
+
+    if (completed)
+        return;
+
+    // From here on nothing may free the transfer on this thread: that could wait for the lookup.
+    auto* abandoned = transfer.release();
+    if (!BackgroundCleanups::instance().start([abandoned] { delete abandoned; }))
     {
-        juce::Logger::writeToLog("Update check failed");
+        // Its lookup may still be running in a thread of curl's: the module must stay.
+        keepModuleLoaded();
+        juce::Logger::writeToLog("Update check: no thread for the cleanup; the abandoned request is "
+                                 "left as it is");
+        return;
     }
+
+    // A lookup usually ends within a moment, and so does its cleanup: only one that goes on (a name
+    // server that does not answer) keeps the module loaded, so that a host can unload it otherwise.
+    // Until this returns, the instance is alive, so the module cannot go away under the cleanup.
+    constexpr int cleanupGraceMs = 50;
+    if (!BackgroundCleanups::instance().waitUntilIdle(cleanupGraceMs) && !keepModuleLoaded())
+        juce::Logger::writeToLog("Update check: module cannot be kept loaded; unloading will wait "
+                                 "for the abandoned request");
 }
 } // namespace kestrune

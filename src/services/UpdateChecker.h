@@ -50,6 +50,9 @@ public:
     static bool waitForAbandonedRequests(int timeoutMs);
 
 private:
+    /** The body of run(): one request, abandoned to a cleanup thread when it is cut off. */
+    void performRequest();
+
     struct Transfer;
 
     juce::String installationId;
