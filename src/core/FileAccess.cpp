@@ -69,14 +69,14 @@ bool readRegularFile(const juce::File& file, size_t maxBytes, juce::MemoryBlock&
 
     // Only regular files are even opened: opening a device can have effects of its own. Then
     // non-blocking, so that a FIFO put in its place since returns at once; fstat refuses that.
+    const auto path = file.getFullPathName();
     struct stat before
     {
     };
-    if (::stat(file.getFullPathName().toRawUTF8(), &before) != 0 || !S_ISREG(before.st_mode))
+    if (::stat(path.toRawUTF8(), &before) != 0 || !S_ISREG(before.st_mode))
         return false;
 
-    const ScopedDescriptor in(
-        ::open(file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const ScopedDescriptor in(::open(path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (in.fd < 0)
         return false;
 
