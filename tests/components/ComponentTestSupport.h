@@ -30,13 +30,15 @@ inline std::vector<LookAndFeelCase> lookAndFeelCases()
             {"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }, false}};
 }
 
-/** The component as it draws itself, at scale 1, on an opaque black image. */
-inline juce::Image snapshot(juce::Component& component, float scale = 1.0f)
+/** The component and its children as they draw themselves at a scale, on a fresh software image
+    filled with the background. */
+inline juce::Image snapshot(juce::Component& component, float scale = 1.0f,
+                            juce::Colour background = juce::Colours::black)
 {
-    juce::Image image(juce::Image::ARGB, juce::roundToInt((float)component.getWidth() * scale),
-                      juce::roundToInt((float)component.getHeight() * scale), true,
+    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt((float)component.getWidth() * scale)),
+                      juce::jmax(1, juce::roundToInt((float)component.getHeight() * scale)), true,
                       juce::SoftwareImageType());
-    image.clear(image.getBounds(), juce::Colours::black);
+    image.clear(image.getBounds(), background);
     juce::Graphics g(image);
     g.addTransform(juce::AffineTransform::scale(scale));
     component.paintEntireComponent(g, true);

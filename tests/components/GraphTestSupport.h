@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComponentTestSupport.h"
 #include "lookandfeel/NightTheme.h"
 #include "lookandfeel/classic/ClassicThemeTestSupport.h"
 
@@ -9,16 +10,10 @@
 
 namespace graphtest
 {
-/** The component and its children painted into a fresh transparent software image at a scale. */
+/** The component and its children painted into a fresh transparent image at a scale. */
 inline juce::Image render(juce::Component& component, float scale = 1.0f)
 {
-    juce::Image image(juce::Image::ARGB, juce::jmax(1, juce::roundToInt((float)component.getWidth() * scale)),
-                      juce::jmax(1, juce::roundToInt((float)component.getHeight() * scale)), true,
-                      juce::SoftwareImageType());
-    juce::Graphics g(image);
-    g.addTransform(juce::AffineTransform::scale(scale));
-    component.paintEntireComponent(g, true);
-    return image;
+    return comptest::snapshot(component, scale, juce::Colours::transparentBlack);
 }
 
 /** Writes the image into the build folder's component-images folder, for looking at by eye. */

@@ -1,3 +1,4 @@
+#include "GraphTestSupport.h"
 #include "components/LevelMeter.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
@@ -21,14 +22,7 @@ constexpr double infinite = std::numeric_limits<double>::infinity();
 
 const juce::String minusInfinity = "-" + juce::String::charToString((juce::juce_wchar)0x221E);
 
-juce::Image render(juce::Component& component)
-{
-    juce::Image image(juce::Image::ARGB, component.getWidth(), component.getHeight(), true,
-                      juce::SoftwareImageType());
-    juce::Graphics g(image);
-    component.paintEntireComponent(g, true);
-    return image;
-}
+using graphtest::render;
 
 LevelMeter::Options barsOnly(bool showRms, bool showPeakHold)
 {
