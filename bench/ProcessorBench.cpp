@@ -7,15 +7,14 @@
 // benchmark never touch the real configuration folder.
 #include "plugin/PluginProcessor.h"
 #include "core/ProductInfo.h"
+#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <iostream>
-#include <string>
 
 namespace
 {
@@ -192,19 +191,14 @@ private:
 
 int main(int argc, char** argv)
 {
-    std::string home = "/tmp/drovaquen-bench-home-XXXXXX";
-    if (mkdtemp(home.data()) == nullptr)
+    const testsupport::TemporaryHome home("drovaquen-bench-home");
+    if (!home.wasMade())
         return 2;
-    setenv("HOME", home.c_str(), 1);
 
-    int result = 0;
-    {
-        const juce::ScopedJuceInitialiser_GUI juce;
-        benchmark::Initialize(&argc, argv);
-        RatioReporter reporter;
-        benchmark::RunSpecifiedBenchmarks(&reporter);
-        benchmark::Shutdown();
-    }
-    juce::File(home).deleteRecursively();
-    return result;
+    const juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
 }
