@@ -4,6 +4,7 @@
 
 #include "components/Label.h"
 #include "components/Panel.h"
+#include "lookandfeel/classic/ClassicThemeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,11 +44,8 @@ struct PanelDrawing : testing::TestWithParam<comptest::LookAndFeelCase>
 /** How many pixels of the area are not the given background: where something is drawn over it. */
 int inkIn(const juce::Image& image, juce::Rectangle<int> area, juce::Colour background)
 {
-    int count = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            count += image.getPixelAt(x, y) != background ? 1 : 0;
-    return count;
+    return classictest::countPixelsWhere(image, area,
+                                         [&](juce::Colour pixel) { return pixel != background; });
 }
 
 /** The rows of the area, each as the sum of its pixels' distance from the background. */
