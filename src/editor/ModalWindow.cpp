@@ -1,0 +1,6 @@
+#include "editor/ModalWindow.h"
+
+namespace kestrune
+{
+ModalWindow::ModalWindow() = default;
+} // namespace kestrune

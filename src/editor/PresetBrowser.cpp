@@ -1,0 +1,6 @@
+#include "editor/PresetBrowser.h"
+
+namespace kestrune
+{
+PresetBrowser::PresetBrowser(PresetManager*) {}
+} // namespace kestrune

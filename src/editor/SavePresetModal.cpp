@@ -1,0 +1,6 @@
+#include "editor/SavePresetModal.h"
+
+namespace kestrune
+{
+SavePresetModal::SavePresetModal(PresetManager*, SettingsFile*) {}
+} // namespace kestrune
