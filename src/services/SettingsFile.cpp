@@ -3,6 +3,8 @@
 #include "core/ExceptionBarrier.h"
 #include "core/FileAccess.h"
 
+#include <cmath>
+
 namespace kestrune
 {
 namespace
@@ -78,5 +80,13 @@ bool SettingsFile::saveIfNeeded()
 void SettingsFile::timerCallback()
 {
     saveIfNeeded();
+}
+
+float storedGuiScale(const juce::PropertySet& settings)
+{
+    const auto scale = settings.getDoubleValue("scale", 1.0);
+    if (!std::isfinite(scale) || scale < minGuiScale || scale > maxGuiScale)
+        return 1.0f;
+    return (float)scale;
 }
 } // namespace kestrune

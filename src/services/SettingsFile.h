@@ -29,4 +29,12 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(SettingsFile)
 };
+
+/** The editor's GUI scale as stored under "scale": 1.0 when the value is missing, not a finite number
+    or outside minGuiScale to maxGuiScale, so a damaged file can never make the editor vanish or
+    outgrow the screen. Every reader of the scale goes through this. */
+float storedGuiScale(const juce::PropertySet& settings);
+
+constexpr double minGuiScale = 0.5;
+constexpr double maxGuiScale = 2.0;
 } // namespace kestrune

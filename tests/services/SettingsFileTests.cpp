@@ -128,3 +128,24 @@ TEST(SettingsFile, ASaveCutShortKeepsTheOldFile)
     }
 }
 } // namespace
+
+TEST(SettingsFile, OnlyAFiniteScaleInTheEditorsRangeIsApplied)
+{
+    struct Case
+    {
+        const char* stored;
+        float expected;
+    };
+    const Case cases[] = {
+        {nullptr, 1.0f}, {"0.5", 0.5f},  {"0.75", 0.75f}, {"1.5", 1.5f}, {"2", 2.0f},
+        {"0.49", 1.0f},  {"2.01", 1.0f}, {"0", 1.0f},     {"-1", 1.0f},  {"nan", 1.0f},
+        {"inf", 1.0f},   {"-inf", 1.0f}, {"1e308", 1.0f}, {"abc", 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        juce::PropertySet settings;
+        if (c.stored != nullptr)
+            settings.setValue("scale", c.stored);
+        EXPECT_EQ(kestrune::storedGuiScale(settings), c.expected) << (c.stored ? c.stored : "(missing)");
+    }
+}
