@@ -16,6 +16,8 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
       presetManager(this, &valueTreeState, &toastManager, &stateLoadCallback),
       settingsFile(juce::File(settingsFilePath())), sharedLogger(acquireSharedLogger())
 {
+    presetManager.listeners.add(&programChangeNotifier);
+
     // The update check is optional: a processor without it is better than a failing host.
     const bool made =
         withoutEscapingExceptions("Update check not started",
@@ -31,6 +33,8 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
 
 KestruneProcessor::~KestruneProcessor()
 {
+    presetManager.listeners.remove(&programChangeNotifier);
+
     // The derived destructor removes them before its members go; here it is too late for a
     // notification already on its way, so say so.
     if (!listenedParameterIds.isEmpty())
@@ -38,6 +42,11 @@ KestruneProcessor::~KestruneProcessor()
         juce::Logger::writeToLog("Parameter listeners outlived the derived processor");
         removeParameterListeners();
     }
+}
+
+void KestruneProcessor::ProgramChangeNotifier::presetLoaded(PresetManager::PresetInfo)
+{
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 
 void KestruneProcessor::removeParameterListeners()

@@ -770,3 +770,29 @@ TEST_F(StateFixture, NoExceptionLeavesTheStateAndProgramCalls)
     EXPECT_TRUE(lines.contains("Restoring the state failed: no memory")) << lines;
     EXPECT_TRUE(lines.contains("Program change failed: no memory")) << lines;
 }
+
+TEST_F(StateFixture, TheHostHearsOfEveryPresetLoadAsAProgramChange)
+{
+    struct ProgramChanges : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (details.programChanged)
+                programs.add(p->getCurrentProgram());
+        }
+        juce::Array<int> programs;
+    };
+
+    writeStandardPresets();
+    makeProcessor();
+    ProgramChanges host;
+    processor->addListener(&host);
+
+    // Loads the editor makes, not through the host's own program call.
+    ASSERT_TRUE(processor->presetManager.loadPreset(indexOf("Mine")));
+    ASSERT_TRUE(processor->presetManager.loadPreset(0));
+    EXPECT_FALSE(processor->presetManager.loadPreset(99));
+    EXPECT_EQ(host.programs, juce::Array<int>({indexOf("Mine"), 0}));
+    processor->removeListener(&host);
+}
