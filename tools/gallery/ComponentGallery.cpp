@@ -348,6 +348,13 @@ int main(int argc, char** argv)
     for (const auto& [lookAndFeelName, make] : lookAndFeels)
     {
         auto lookAndFeel = make();
+
+        // Text resolves its typeface through the desktop's default look and feel, as in the editor:
+        // only a library theme there maps the theme's font names to the embedded faces; under JUCE's
+        // own default they fall back to a larger, wider system face that the components' boxes cut.
+        juce::Desktop::getInstance().setDefaultLookAndFeel(lookAndFeel.get());
+        juce::Typeface::clearTypefaceCache();
+
         for (const auto& group : groups)
         {
             Sheet sheet;
@@ -363,6 +370,9 @@ int main(int argc, char** argv)
                     scale);
             sheet.setLookAndFeel(nullptr);
         }
+
+        juce::Desktop::getInstance().setDefaultLookAndFeel(nullptr);
+        juce::Typeface::clearTypefaceCache();
     }
     std::cout << "wrote " << folder.getFullPathName() << "\n";
     return 0;
