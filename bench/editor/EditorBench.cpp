@@ -2,6 +2,7 @@
 //
 //   build/test/bench/editor/editor_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 //
+// Runs with HOME pointing at a temporary folder (the shared main).
 // EditorOpening: the editor's construction and its first paint into an image, with 0 and 1,000 user
 // presets (made in a temporary HOME) listed by the processor.
 // EditorSteadySecond: one second of 30 Hz frames of the whole editor with audio running. Between two
@@ -14,8 +15,7 @@
 // Counters: "core_percent" (the share of one core the frames take), "floor_core_percent",
 // "ratio_vs_floor".
 #include "editor/PluginEditor.h"
-#include "core/ProductInfo.h"
-#include "support/TemporaryHome.h"
+#include "support/UserPresets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,22 +32,6 @@ constexpr int blockSize = 512;
 constexpr int framesPerSecond = 30;
 constexpr int samplesPerFrame = (int)sampleRate / framesPerSecond;
 
-void makeUserPresets(int count)
-{
-    const juce::File folder(kestrune::userPresetFolderPath());
-    folder.deleteRecursively();
-    folder.createDirectory();
-    BrinzelAudioProcessor source;
-    auto xml = source.valueTreeState.copyState().createXml();
-    for (int i = 0; i < count; ++i)
-    {
-        xml->setAttribute("author", "Bench");
-        xml->setAttribute("categories", i % 2 == 0 ? "Loud" : "Subtle");
-        folder.getChildFile("Preset " + juce::String(i).paddedLeft('0', 4) + ".kpre")
-            .replaceWithText(xml->toString());
-    }
-}
-
 juce::Image editorImage()
 {
     return juce::Image(juce::Image::ARGB, 820, 700, true, juce::SoftwareImageType());
@@ -55,7 +39,7 @@ juce::Image editorImage()
 
 void EditorOpening(benchmark::State& state)
 {
-    makeUserPresets((int)state.range(0));
+    benchsupport::makeUserPresets((int)state.range(0));
     BrinzelAudioProcessor processor;
     processor.prepareToPlay(sampleRate, blockSize);
     auto image = editorImage();
@@ -139,7 +123,7 @@ struct DirtyRegion : juce::CachedComponentImage
     editor's components asked to repaint, as a window does. */
 void runSteadySecond(benchmark::State& state, bool wholeEditor)
 {
-    makeUserPresets(0);
+    benchsupport::makeUserPresets(0);
     BrinzelAudioProcessor processor;
     Audio audio(processor);
     BrinzelAudioProcessorEditor editor(processor);
@@ -226,19 +210,3 @@ void EditorSteadySecondDirtyRegions(benchmark::State& state)
 BENCHMARK(EditorOpening)->Arg(0)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorSteadySecond)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(EditorSteadySecondDirtyRegions)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-// JUCE's GUI stays initialised while the benchmarks run; HOME is a temporary folder throughout.
-int main(int argc, char** argv)
-{
-    const testsupport::TemporaryHome home("drovaquen-bench-home");
-    if (!home.wasMade())
-        return 2;
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

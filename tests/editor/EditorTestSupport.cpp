@@ -47,6 +47,27 @@ void click(comptest::PeerWindow& window, juce::Point<int> position)
     window.mouse(position);
 }
 
+void expectClipperPanelLayout(ClipperPanel& panel)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Component& component;
+        juce::Rectangle<int> bounds;
+    };
+    const Case cases[] = {
+        {"graph", panel.graph, {20, 60, 280, 280}},
+        {"threshold", panel.thresholdKnob, {310, 60, 130, 120}},
+        {"softness", panel.softnessKnob, {440, 60, 130, 120}},
+        {"pre gain", panel.preGainKnob, {310, 220, 130, 120}},
+        {"post gain", panel.postGainKnob, {440, 220, 130, 120}},
+        {"power", panel.powerButton, {545, 15, 25, 20}},
+        {"link", panel.linkButton, {515, 15, 25, 20}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.component.getBounds(), c.bounds) << c.name;
+}
+
 float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id)
 {
     auto* parameter = processor.valueTreeState.getParameter(id);

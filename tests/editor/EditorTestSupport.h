@@ -2,6 +2,7 @@
 
 #include "ComponentTestSupport.h"
 
+#include "editor/ClipperPanel.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,9 @@ bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds =
 
 /** A press and release of the left button at a point of the window. */
 void click(comptest::PeerWindow& window, juce::Point<int> position);
+
+/** The clipper panel's children where they lie at the editor's default size (590 x 360). */
+void expectClipperPanelLayout(ClipperPanel& panel);
 
 /** The value of a parameter in its own units. */
 float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id);

@@ -3,6 +3,7 @@
 #include "EditorTestSupport.h"
 
 #include "editor/PluginEditor.h"
+#include "lookandfeel/LookAndFeelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +27,6 @@ void runAudio(BrinzelAudioProcessor& processor, int blocks)
         phase += buffer.getNumSamples();
         processor.processBlock(buffer, midi);
     }
-}
-
-bool samePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
 }
 
 /** The editor on the real processor, as a window of its own on the test display, audio running. */
@@ -85,16 +75,10 @@ TEST_F(PluginEditorFixture, LaysOutTheContentAtEveryScaleWithoutResizingIt)
             {"clipper", panel, {0, 310, 590, 360}},
             {"output", editor->outputPanel, {590, 310, 230, 360}},
             {"meters", editor->outputPanel.meters, {20, 60, 190, 280}},
-            {"graph", panel.graph, {20, 60, 280, 280}},
-            {"threshold", panel.thresholdKnob, {310, 60, 130, 120}},
-            {"softness", panel.softnessKnob, {440, 60, 130, 120}},
-            {"pre gain", panel.preGainKnob, {310, 220, 130, 120}},
-            {"post gain", panel.postGainKnob, {440, 220, 130, 120}},
-            {"power", panel.powerButton, {545, 15, 25, 20}},
-            {"link", panel.linkButton, {515, 15, 25, 20}},
         };
         for (const auto& c : cases)
             EXPECT_EQ(c.component.getBounds(), c.bounds) << c.name;
+        edtest::expectClipperPanelLayout(panel);
 
         // In the host's window the editor covers its area through the transform.
         EXPECT_EQ(editor->getBoundsInParent(), juce::Rectangle<int>(0, 0, juce::roundToInt(820.0f * scale),
@@ -139,10 +123,12 @@ TEST_F(PluginEditorFixture, EnableOffGreysTheContentAndTheGraphsShowOnlyTheirGri
     saturatorTwin.setEnabled(false);
     const auto disabledWaveform = comptest::snapshot(editor->waveformGraph);
     const auto disabledCurve = comptest::snapshot(editor->clipperPanel.graph);
-    EXPECT_FALSE(samePixels(enabledWaveform, disabledWaveform));
-    EXPECT_FALSE(samePixels(enabledCurve, disabledCurve));
-    EXPECT_TRUE(samePixels(disabledWaveform, comptest::snapshot(waveformTwin))) << "waveform: grid only";
-    EXPECT_TRUE(samePixels(disabledCurve, comptest::snapshot(saturatorTwin))) << "transfer curve: grid only";
+    EXPECT_FALSE(lnftest::sameImage(enabledWaveform, disabledWaveform));
+    EXPECT_FALSE(lnftest::sameImage(enabledCurve, disabledCurve));
+    EXPECT_TRUE(lnftest::sameImage(disabledWaveform, comptest::snapshot(waveformTwin)))
+        << "waveform: grid only";
+    EXPECT_TRUE(lnftest::sameImage(disabledCurve, comptest::snapshot(saturatorTwin)))
+        << "transfer curve: grid only";
 
     // On again, the clipper panel's own rule still holds: link on keeps Post Gain disabled.
     edtest::setParameter(processor, "link", 1.0f);
