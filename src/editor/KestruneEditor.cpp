@@ -13,7 +13,7 @@ KestruneEditor::KestruneEditor(KestruneProcessor& owner, vexa::Theme)
 {
     juce::Desktop::getInstance().setDefaultLookAndFeel(&themeSelector->classic);
 
-    ownerProcessor.settingsFile.reload();
+    rereadSettings();
     applyScale();
 
     ownerProcessor.settingsFile.addChangeListener(this);
@@ -114,6 +114,14 @@ void KestruneEditor::setScaleFactor(float newScale)
     applyScale();
 }
 
+void KestruneEditor::rereadSettings()
+{
+    // Only what another instance may have written: a value not yet saved here (a save that failed)
+    // stays in effect rather than the file's older one.
+    if (!ownerProcessor.settingsFile.needsToBeSaved())
+        ownerProcessor.settingsFile.reload();
+}
+
 void KestruneEditor::applyScale()
 {
     appliedScale = storedGuiScale(ownerProcessor.settingsFile) * hostScale;
@@ -135,7 +143,7 @@ void KestruneEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
 {
     if (source == &ownerProcessor.settingsFile)
     {
-        ownerProcessor.settingsFile.reload();
+        rereadSettings();
         setScaleFactor(-1.0f);
     }
     else if (source == themeSelector.get())

@@ -65,6 +65,7 @@ public:
     PresetBrowser presetBrowser;
 
 private:
+    void rereadSettings();
     void applyScale();
 
     float appliedScale = 1.0f;

@@ -155,6 +155,23 @@ TEST_F(EditorFixture, AStoredScaleWrittenFromOutsideRescalesTheOpenEditorOnTheFi
     EXPECT_TRUE(edtest::pumpUntil([&] { return std::abs(transformScale(*editor) - 2.0f) < 1e-5f; }));
 }
 
+TEST_F(EditorFixture, AValueNotYetSavedIsNotReplacedByTheFileOnDisk)
+{
+    writeStoredScale("1");
+    open();
+    // As after a save that failed: the new scale is in memory only, and its change message arrives.
+    processor->settingsFile.setValue("scale", 1.5);
+    EXPECT_TRUE(edtest::pumpUntil([&] { return std::abs(transformScale(*editor) - 1.5f) < 1e-5f; }));
+    EXPECT_EQ(processor->settingsFile.getValue("scale"), "1.5") << "what the dialog shows is in effect";
+    BrinzelAudioProcessorEditor another(*processor); // an editor opened meanwhile sees it too
+    EXPECT_FLOAT_EQ(transformScale(another), 1.5f);
+
+    ASSERT_TRUE(processor->settingsFile.save());
+    writeStoredScale("2"); // later written by another instance, with nothing unsaved here
+    processor->settingsFile.sendChangeMessage();
+    EXPECT_TRUE(edtest::pumpUntil([&] { return std::abs(transformScale(*editor) - 2.0f) < 1e-5f; }));
+}
+
 // Needs the settings dialog's file watcher, which makes the settings file broadcast when the file changes.
 TEST_F(EditorFixture, DISABLED_AStoredScaleWrittenFromOutsideRescalesEveryOpenEditorWithinASecond)
 {
@@ -343,5 +360,17 @@ TEST_F(EditorFixture, StackingAndAreasAfterAResize)
     EXPECT_EQ(e.getChildComponent(n - 3), e.toastManager);
     EXPECT_EQ(e.getChildComponent(n - 4), &e.presetBrowser);
     EXPECT_GT(e.getIndexOfChildComponent(&e.outputPanel), e.getIndexOfChildComponent(&e.topBar));
+
+    // Every resize sends a look-and-feel change through the whole editor, down to grandchildren.
+    struct Probe : juce::Component
+    {
+        void lookAndFeelChanged() override { ++changes; }
+        int changes = 0;
+    } probe;
+    e.outputPanel.addChildComponent(probe);
+    const int before = probe.changes;
+    e.setSize(820, 701);
+    EXPECT_EQ(probe.changes, before + 1);
+    e.outputPanel.removeChildComponent(&probe);
 }
 } // namespace
