@@ -8,6 +8,7 @@
 #include "plugin/PluginProcessor.h"
 #include "core/ProductInfo.h"
 #include "support/TemporaryHome.h"
+#include "support/UserPresets.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,25 +127,9 @@ void ProcessorOverOversampling(benchmark::State& state)
     state.counters["ratio"] = processorSeconds / floorSeconds;
 }
 
-void makeUserPresets(int count)
-{
-    const juce::File folder(kestrune::userPresetFolderPath());
-    folder.deleteRecursively();
-    folder.createDirectory();
-    BrinzelAudioProcessor source;
-    auto xml = source.valueTreeState.copyState().createXml();
-    for (int i = 0; i < count; ++i)
-    {
-        xml->setAttribute("author", "Bench");
-        xml->setAttribute("categories", i % 2 == 0 ? "Loud" : "Subtle");
-        folder.getChildFile("Preset " + juce::String(i).paddedLeft('0', 4) + ".kpre")
-            .replaceWithText(xml->toString());
-    }
-}
-
 void ProcessorConstruction(benchmark::State& state)
 {
-    makeUserPresets((int)state.range(0));
+    benchsupport::makeUserPresets((int)state.range(0));
     for (auto _ : state)
     {
         BrinzelAudioProcessor processor;

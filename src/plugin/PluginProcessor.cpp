@@ -73,11 +73,6 @@ BrinzelAudioProcessor::~BrinzelAudioProcessor()
     removeParameterListeners(); // before the lock and the clippers that parameterChanged uses go
 }
 
-juce::AudioProcessorEditor* BrinzelAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor(*this);
-}
-
 //==============================================================================
 void BrinzelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
 {

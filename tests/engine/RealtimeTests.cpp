@@ -2,6 +2,7 @@
 // allocator (operator new, juce::HeapBlock, AudioBuffer, Array and MemoryBlock all end up there),
 // forwarding to glibc's own entry points, and counts the calls of a thread only while that thread's
 // counting flag is up: the update checker and JUCE's threads never disturb the count.
+#include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "support/RecordingLogger.h"
 
@@ -199,6 +200,51 @@ TEST(Realtime, ProcessingAllocatesNothingAndLogsNothingInSteadyState)
     EXPECT_EQ(tally.allocations, 0) << "first calls:" << describeCalls();
     EXPECT_EQ(tally.releases, 0) << "first calls:" << describeCalls();
     EXPECT_TRUE(logger.getLines().isEmpty()) << logger.getLines().joinIntoString("\n");
+}
+
+TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread)
+{
+    BrinzelAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    ASSERT_NE(dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get()), nullptr);
+    auto* enable = processor.valueTreeState.getParameter("enable");
+
+    // The host's audio thread: automation of "enable" before each block, as the wrapper applies it.
+    int allocations = -1, releases = -1;
+    std::string calls;
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> buffer(2, 256);
+            fill(buffer, 0);
+            processor.processBlock(buffer, midi);
+            resetTally();
+            {
+                CountScope scope;
+                for (int block = 0; block < 200; ++block)
+                {
+                    fill(buffer, block * 256);
+                    enable->setValueNotifyingHost(block % 2 == 0 ? 0.0f : 1.0f);
+                    processor.processBlock(buffer, midi);
+                }
+                enable->setValueNotifyingHost(0.0f);
+            }
+            allocations = tally.allocations;
+            releases = tally.releases;
+            calls = describeCalls();
+        });
+    audio.join();
+
+    EXPECT_EQ(allocations, 0) << "first calls:" << calls;
+    EXPECT_EQ(releases, 0) << "first calls:" << calls;
+
+    // The editor still hears of the change, later, on the message thread.
+    auto& content = dynamic_cast<BrinzelAudioProcessorEditor&>(*editor).clipperPanel;
+    for (int i = 0; i < 200 && content.isEnabled(); ++i)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    EXPECT_FALSE(content.isEnabled());
 }
 
 TEST(Realtime, TheCounterSeesEveryWayToAllocate)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ComponentTestSupport.h"
+
+#include "editor/ClipperPanel.h"
+#include "plugin/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace edtest
+{
+/** Empties the preset folders and the settings file around each test; with a factory preset the
+    folder is as an installation leaves it (no "No factory presets found!" toast over the editor). */
+struct FreshProductFolder
+{
+    explicit FreshProductFolder(bool withFactoryPreset = false);
+    ~FreshProductFolder();
+};
+
+/** Runs the message loop until the condition holds or about two seconds have passed. */
+bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
+
+/** A press and release of the left button at a point of the window. */
+void click(comptest::PeerWindow& window, juce::Point<int> position);
+
+/** The clipper panel's children where they lie at the editor's default size (590 x 360). */
+void expectClipperPanelLayout(ClipperPanel& panel);
+
+/** The value of a parameter in its own units. */
+float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id);
+
+/** Sets a parameter in its own units, as the host does. */
+void setParameter(BrinzelAudioProcessor& processor, const juce::String& id, float value);
+
+/** The uniform scale of a component's transform (0 when it is not a uniform scale). */
+float transformScale(const juce::Component& component);
+
+/** Where the editor's pictures go (a folder under the build folder). */
+juce::File imagesFolder();
+
+/** Writes the image as a PNG into the images folder. */
+void writePng(const juce::Image& image, const juce::String& name);
+} // namespace edtest
