@@ -4,11 +4,18 @@
 
 namespace kestrune
 {
-// Placeholder with the dialog frame's public interface; the frame itself is being built.
+/** The frame of the editor's dialogs: covers the whole editor, dims it, and holds `content`, the
+    dialog's titled box. Subclasses place `contentBounds` and `content` in their resized and add their
+    controls as children of the window itself, above `content`. A press outside the box hides the
+    window, or sounds the alert when `closeOnOutsideClick` is off. */
 class ModalWindow : public juce::Component
 {
 public:
     ModalWindow();
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void visibilityChanged() override;
+    void paint(juce::Graphics& g) override;
 
     bool closeOnOutsideClick = true;
     juce::String title = "Modal Window";
@@ -16,5 +23,8 @@ public:
     int headerHeight = 50;
     int margin = 20;
     vexa::Panel content;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModalWindow)
 };
 } // namespace kestrune
