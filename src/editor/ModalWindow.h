@@ -24,6 +24,11 @@ public:
     int margin = 20;
     vexa::Panel content;
 
+protected:
+    /** Places the box (340 wide plus the margins, of this height) and `content` over it: at y 100 with
+        its left edge 170 left of the middle, or centred when the window is too low for that. */
+    juce::Rectangle<int> placeBox(int boxHeight);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModalWindow)
 };

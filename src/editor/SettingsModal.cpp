@@ -114,21 +114,11 @@ void SettingsModal::visibilityChanged()
 
 void SettingsModal::resized()
 {
-    const int width = getWidth();
-    const int height = getHeight();
     const int p = margin;
-    const int boxWidth = 340 + 2 * p;
-    const int boxHeight = headerHeight + 2 * p + 55;
-    juce::Rectangle<int> box(width / 2 - 170, 100, boxWidth, boxHeight);
-    if (boxHeight + 100 >= height)
-        box.setPosition(width / 2 - boxWidth / 2, height / 2 - boxHeight / 2);
-
-    contentBounds = box;
-    content.setBounds(box);
-
+    const auto box = placeBox(headerHeight + 2 * p + 55);
     const int x = box.getX() + p;
     const int y = box.getY() + p;
-    versionLabel.setBounds(x, y - 4, juce::jmax(0, boxWidth - 2 * p), 20);
+    versionLabel.setBounds(x, y - 4, juce::jmax(0, box.getWidth() - 2 * p), 20);
     scaleLabel.setBounds(x, y + 50, 150, 20);
     scaleComboBox.setBounds(x + 190, y + 50, 150, 20);
     showLogFileButton.setBounds(x + 95, y + 90, 150, 20);

@@ -4,6 +4,8 @@
 #include "components/ComponentTestSupport.h"
 #include "support/ChildProcess.h"
 
+#include "editor/ModalWindow.h"
+
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 
@@ -64,12 +66,21 @@ public:
         click(window.content.getLocalArea(&component, component.getLocalBounds()).getCentre());
     }
 
-    /** Clicks into a text field and types the text key by key, as the keyboard sends it. */
+    /** Clicks into a text field and types the text key by key, as the keyboard sends it: through the
+        window's peer to the focused field. When another program on the display holds the input focus
+        (tests run side by side), the click cannot focus the field and the keys go to it directly. */
     void type(juce::Component& field, const juce::String& text)
     {
         clickOn(field);
+        const bool focused = field.hasKeyboardFocus(true);
         for (auto character : text)
-            window.content.getPeer()->handleKeyPress(juce::KeyPress((int)character, {}, character));
+        {
+            const juce::KeyPress key((int)character, {}, character);
+            if (focused)
+                window.content.getPeer()->handleKeyPress(key);
+            else
+                field.keyPressed(key);
+        }
         comptest::pump();
     }
 
@@ -77,6 +88,23 @@ public:
     comptest::PeerWindow window;
     juce::Component& dialog;
 };
+
+/** Where a dialog puts its box for a size of the editor it covers. */
+struct BoxCase
+{
+    int width, height;
+    juce::Rectangle<int> box;
+};
+
+inline void expectBoxes(kestrune::ModalWindow& dialog, std::initializer_list<BoxCase> cases)
+{
+    for (const auto& c : cases)
+    {
+        dialog.setBounds(0, 0, c.width, c.height);
+        EXPECT_EQ(dialog.contentBounds, c.box) << c.width << "x" << c.height;
+        EXPECT_EQ(dialog.content.getBounds(), c.box) << c.width << "x" << c.height;
+    }
+}
 
 /** Runs the message loop until the condition holds or the bound (a hang check) passes. */
 inline bool pumpUntil(const std::function<bool()>& condition, int boundMs = 5000)

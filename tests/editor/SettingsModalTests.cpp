@@ -136,38 +136,56 @@ TEST_F(SettingsDialog, TheScaleItemsShowTheScaleInEffect)
 }
 
 /** Picks an item of the combo box the way a user does: a click opens its menu, a click on the item
-    (the menu's children, in the menu's order) through the menu window's own peer. */
+    (the menu's children, in the menu's order) through the menu window's own peer. A menu closes when
+    another program on the display takes the focus (tests run side by side): then it is opened again,
+    and after a few tries the item is chosen with the arrow keys the box handles instead. */
 bool chooseThroughMenu(DialogWindow& window, juce::ComboBox& box, int itemIndex)
 {
-    window.clickOn(box);
-    juce::Component* menu = nullptr;
-    pumpUntil(
-        [&]
-        {
-            auto& desktop = juce::Desktop::getInstance();
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* c = desktop.getComponent(i); c != &window.window.content && c->isShowing())
-                    menu = c;
-            return menu != nullptr && menu->getNumChildComponents() == box.getNumItems();
-        },
-        2000);
-    if (menu == nullptr || menu->getNumChildComponents() != box.getNumItems())
-        return false;
-
-    // A menu ignores a release that comes too soon after it opened.
-    comptest::pump(400);
-    auto* item = menu->getChildComponent(itemIndex);
-    const auto centre = menu->getLocalArea(item, item->getLocalBounds()).getCentre().toFloat();
-    for (const auto& buttons : {juce::ModifierKeys(), comptest::leftButton, juce::ModifierKeys()})
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        juce::ModifierKeys::currentModifiers = buttons;
-        menu->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, buttons,
-                                          juce::MouseInputSource::defaultPressure,
-                                          juce::MouseInputSource::defaultOrientation,
-                                          juce::Time::currentTimeMillis());
-        comptest::pump(50);
+        window.clickOn(box);
+        juce::Component::SafePointer<juce::Component> menu;
+        pumpUntil(
+            [&]
+            {
+                auto& desktop = juce::Desktop::getInstance();
+                for (int i = 0; i < desktop.getNumComponents(); ++i)
+                    if (auto* c = desktop.getComponent(i); c != &window.window.content && c->isShowing())
+                        menu = c;
+                return menu != nullptr && menu->getNumChildComponents() == box.getNumItems();
+            },
+            2000);
+
+        // A menu ignores a release that comes too soon after it opened.
+        comptest::pump(400);
+        if (menu == nullptr || menu->getNumChildComponents() != box.getNumItems())
+            continue;
+
+        auto* item = menu->getChildComponent(itemIndex);
+        const auto centre = menu->getLocalArea(item, item->getLocalBounds()).getCentre().toFloat();
+        for (const auto& buttons : {juce::ModifierKeys(), comptest::leftButton, juce::ModifierKeys()})
+        {
+            if (menu == nullptr || menu->getPeer() == nullptr)
+                break;
+            juce::ModifierKeys::currentModifiers = buttons;
+            menu->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, buttons,
+                                              juce::MouseInputSource::defaultPressure,
+                                              juce::MouseInputSource::defaultOrientation,
+                                              juce::Time::currentTimeMillis());
+            comptest::pump(50);
+        }
+        if (pumpUntil([&] { return box.getSelectedItemIndex() == itemIndex; }, 1000))
+            return true;
     }
-    return pumpUntil([&] { return box.getSelectedItemIndex() == itemIndex; }, 2000);
+
+    juce::ModifierKeys::currentModifiers = {};
+    while (box.getSelectedItemIndex() != itemIndex)
+    {
+        const auto down = box.getSelectedItemIndex() < itemIndex;
+        if (!box.keyPressed(juce::KeyPress(down ? juce::KeyPress::downKey : juce::KeyPress::upKey)))
+            return false;
+    }
+    return true;
 }
 
 TEST_F(SettingsDialog, ChoosingAScaleStoresAndSavesIt)
@@ -183,7 +201,8 @@ TEST_F(SettingsDialog, ChoosingAScaleStoresAndSavesIt)
         SCOPED_TRACE(index);
         ASSERT_TRUE(chooseThroughMenu(window, dialog->scaleComboBox, index));
         const auto expected = SettingsModal::scaleOfItem(dialog->scaleComboBox.getSelectedId());
-        EXPECT_DOUBLE_EQ(settings->getDoubleValue("scale"), expected);
+        // The box tells its listeners asynchronously.
+        EXPECT_TRUE(pumpUntil([&] { return settings->getDoubleValue("scale") == expected; }, 2000));
         EXPECT_FALSE(settings->needsToBeSaved());
         EXPECT_DOUBLE_EQ(SettingsFile(path()).getDoubleValue("scale"), expected) << "not on disk";
         EXPECT_TRUE(dialog->isVisible());
@@ -193,23 +212,12 @@ TEST_F(SettingsDialog, ChoosingAScaleStoresAndSavesIt)
 TEST_F(SettingsDialog, LaysOutItsBoxAsTheEditorSizeAllows)
 {
     make();
-    struct Case
-    {
-        int width, height;
-        juce::Rectangle<int> box;
-    };
-    const Case cases[] = {
-        {820, 700, {240, 100, 380, 145}},
-        {820, 246, {240, 100, 380, 145}},
-        {820, 245, {220, 50, 380, 145}},
-        {410, 350, {35, 100, 380, 145}},
-    };
-    for (const auto& c : cases)
-    {
-        dialog->setBounds(0, 0, c.width, c.height);
-        EXPECT_EQ(dialog->contentBounds, c.box) << c.width << "x" << c.height;
-        EXPECT_EQ(dialog->content.getBounds(), c.box);
-    }
+    dialogtest::expectBoxes(*dialog, {
+                                         {820, 700, {240, 100, 380, 145}},
+                                         {820, 246, {240, 100, 380, 145}},
+                                         {820, 245, {220, 50, 380, 145}},
+                                         {410, 350, {35, 100, 380, 145}},
+                                     });
 
     dialog->setBounds(0, 0, 820, 700);
     EXPECT_EQ(dialog->versionLabel.getBounds(), juce::Rectangle<int>(260, 116, 340, 20));
