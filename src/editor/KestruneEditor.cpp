@@ -116,10 +116,9 @@ void KestruneEditor::setScaleFactor(float newScale)
 
 void KestruneEditor::rereadSettings()
 {
-    // Only what another instance may have written: a value not yet saved here (a save that failed)
-    // stays in effect rather than the file's older one.
-    if (!ownerProcessor.settingsFile.needsToBeSaved())
-        ownerProcessor.settingsFile.reload();
+    // The settings file's own reload: a value not yet saved here (a save that failed) stays in effect
+    // rather than the file's older one.
+    ownerProcessor.settingsFile.reload();
 }
 
 void KestruneEditor::applyScale()

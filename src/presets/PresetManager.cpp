@@ -316,43 +316,55 @@ void PresetManager::savePreset(PresetSaveRequest request)
         return;
     }
 
-    if (hooks != nullptr)
-        hooks->stateSaveStarting(true, false);
-
-    auto state = valueTreeState->copyState();
-    if (hooks != nullptr)
-        hooks->presetStateCreated(state, false);
-
-    auto xml = state.createXml();
-    if (xml == nullptr)
-    {
-        showError("Couldn't save preset!");
-        return;
-    }
-
-    xml->removeAttribute("preset_path");
-    xml->setAttribute(authorProperty, request.author);
-    xml->setAttribute(descriptionProperty, request.description);
-    xml->setAttribute(categoriesProperty, request.categories);
-    const auto text = xml->toString();
-
+    // Asked before the save starts, so a declined overwrite leaves the processor's hooks untouched.
     if (target.exists() && !(confirmOverwrite != nullptr && confirmOverwrite()))
         return;
 
-    // UTF-8 without byte-order mark, CRLF line ends; the old file stays whole unless all was written.
-    juce::MemoryOutputStream bytes;
-    if (!bytes.writeText(text, false, false, "\r\n") ||
-        !replaceFileContent(target, bytes.getData(), bytes.getDataSize()))
+    // Every started save finishes, also one that fails: the hooks come in pairs.
+    struct SaveHooks
+    {
+        PresetHooks* hooks;
+        explicit SaveHooks(PresetHooks* h) : hooks(h)
+        {
+            if (hooks != nullptr)
+                hooks->stateSaveStarting(true, false);
+        }
+        ~SaveHooks()
+        {
+            if (hooks != nullptr)
+                hooks->stateSaveFinished(true, false);
+        }
+    };
+    bool written = false;
+    {
+        const SaveHooks saving(hooks);
+
+        auto state = valueTreeState->copyState();
+        if (hooks != nullptr)
+            hooks->presetStateCreated(state, false);
+
+        if (auto xml = state.createXml())
+        {
+            xml->removeAttribute("preset_path");
+            xml->setAttribute(authorProperty, request.author);
+            xml->setAttribute(descriptionProperty, request.description);
+            xml->setAttribute(categoriesProperty, request.categories);
+
+            // UTF-8 without byte-order mark, CRLF line ends; the old file stays whole unless all was written.
+            juce::MemoryOutputStream bytes;
+            written = bytes.writeText(xml->toString(), false, false, "\r\n") &&
+                      replaceFileContent(target, bytes.getData(), bytes.getDataSize());
+        }
+    }
+
+    if (!written)
     {
         showError("Couldn't save preset!");
         return;
     }
 
     if (hooks != nullptr)
-    {
-        hooks->stateSaveFinished(true, false);
         hooks->presetListChanged();
-    }
 
     loadPresets();
 

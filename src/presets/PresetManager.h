@@ -96,8 +96,9 @@ public:
         or its file cannot be read or is not one of ours. */
     bool loadPreset(int index);
 
-    /** Asked before an existing preset file is overwritten; true means overwrite. The plug-in asks
-        with a modal OK/Cancel box; tests answer without a display. */
+    /** Asked before an existing preset file is overwritten, before the save starts; true means
+        overwrite. By default a modal OK/Cancel box; the editor's save dialog asks the user without a
+        modal loop and answers here for its own saves; tests answer without a display. */
     std::function<bool()> confirmOverwrite;
 
     struct PresetTreeComparator

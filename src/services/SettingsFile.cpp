@@ -77,6 +77,14 @@ bool SettingsFile::saveIfNeeded()
     return !needsToBeSaved() || save();
 }
 
+bool SettingsFile::reload()
+{
+    const juce::ScopedLock sl(getLock());
+    if (needsToBeSaved())
+        return false;
+    return juce::PropertiesFile::reload();
+}
+
 void SettingsFile::timerCallback()
 {
     saveIfNeeded();

@@ -22,6 +22,9 @@ public:
     bool save();
     /** Saves when a value changed since the last successful save; true when nothing needed saving. */
     bool saveIfNeeded();
+    /** Re-reads the file, unless values set here are not saved yet (a save failed): those stay in
+        effect rather than the older ones on disk, and false is returned. */
+    bool reload();
 
 private:
     bool writeAll();
