@@ -13,7 +13,6 @@
 #include "editor/PresetBrowser.h"
 #include "lookandfeel/ClassicTheme.h"
 #include "plugin/PluginProcessor.h"
-#include "support/TemporaryHome.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -68,6 +67,14 @@ struct Browser
 
 void showBrowser(benchmark::State& state, bool selectUserFolder)
 {
+    static const bool presetsWritten = []
+    {
+        writeUserPresets();
+        const juce::File shipped(DROVAQUEN_FACTORY_PRESETS_DIR);
+        return shipped.copyDirectoryTo(juce::File(kestrune::factoryPresetFolderPath()));
+    }();
+    juce::ignoreUnused(presetsWritten);
+
     Browser b;
     if (b.processor.presetManager.presets.size() < presetCount)
     {
@@ -117,21 +124,3 @@ void BM_ShowBrowserUserFolder(benchmark::State& state)
 }
 BENCHMARK(BM_ShowBrowserUserFolder)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace
-
-int main(int argc, char** argv)
-{
-    const testsupport::TemporaryHome home("drovaquen-bench-home");
-    if (!home.wasMade())
-        return 2;
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    writeUserPresets();
-    const juce::File shipped(DROVAQUEN_FACTORY_PRESETS_DIR);
-    shipped.copyDirectoryTo(juce::File(kestrune::factoryPresetFolderPath()));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

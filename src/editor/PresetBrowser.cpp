@@ -79,23 +79,22 @@ PresetBrowser::PresetBrowser(PresetManager* manager) : presetManager(manager)
     randomButton.onClick = [this] { loadRandomPreset(); };
     addAndMakeVisible(randomButton);
 
-    showHideToggle.firstOption.setTooltip("Show: Show any presets which match the filter");
-    showHideToggle.secondOption.setTooltip("Hide: Hide any presets which match the filter");
-    showHideToggle.onChange = [this]
+    const auto addToggle =
+        [this](FilterOptionsToggle& toggle, const char* firstTooltip, const char* secondTooltip, bool& state)
     {
-        showMatches = showHideToggle.firstSelected;
-        updateFilter();
+        toggle.firstOption.setTooltip(firstTooltip);
+        toggle.secondOption.setTooltip(secondTooltip);
+        toggle.onChange = [this, &toggle, &state]
+        {
+            state = toggle.firstSelected;
+            updateFilter();
+        };
+        addAndMakeVisible(toggle);
     };
-    addAndMakeVisible(showHideToggle);
-
-    allAnyToggle.firstOption.setTooltip("All: Presets must match all categories");
-    allAnyToggle.secondOption.setTooltip("Any: Presets can match any category");
-    allAnyToggle.onChange = [this]
-    {
-        matchAll = allAnyToggle.firstSelected;
-        updateFilter();
-    };
-    addAndMakeVisible(allAnyToggle);
+    addToggle(showHideToggle, "Show: Show any presets which match the filter",
+              "Hide: Hide any presets which match the filter", showMatches);
+    addToggle(allAnyToggle, "All: Presets must match all categories", "Any: Presets can match any category",
+              matchAll);
 
     layout.setItemLayout(0, 200, 400, 200);
     layout.setItemLayout(1, 8, 8, 8);
