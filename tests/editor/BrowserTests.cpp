@@ -3,6 +3,7 @@
 // folders written below the temporary HOME.
 #include "components/ComponentTestSupport.h"
 #include "editor/PresetBrowser.h"
+#include "lookandfeel/VexaLibLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PresetFiles.h"
 #include "support/TestHome.h"
@@ -285,6 +286,7 @@ TEST_F(BrowserTest, TheTreeSelectsAFolderAndTheTableShowsEverythingBelowIt)
 {
     writeFixturePresets();
     writePreset(userFolder().getChildFile("Drums/Kick.kpre"), attributes("Perc"));
+    userFolder().getChildFile("Drums/_description.txt").replaceWithText("Kicks and snares");
     OpenBrowser b;
 
     b.clickFolder("Keys");
@@ -296,6 +298,13 @@ TEST_F(BrowserTest, TheTreeSelectsAFolderAndTheTableShowsEverythingBelowIt)
 
     b.clickRow(2);
     EXPECT_EQ(b.manager.currentPreset.name, "Kick");
+
+    // A folder's items exist while it is open; a folder's description is its tooltip.
+    auto* user = b.browser.folderTree.rootItem->getSubItem(1);
+    EXPECT_EQ(user->getNumSubItems(), 0);
+    user->setOpen(true);
+    ASSERT_EQ(user->getNumSubItems(), 1);
+    EXPECT_EQ(user->getSubItem(0)->getTooltip(), "Kicks and snares");
 
     // Every show starts again from the factory folder.
     b.reopen();
@@ -566,6 +575,44 @@ TEST_F(BrowserTest, ColumnsAndRightColumnFollowTheWidth)
     EXPECT_EQ(header.getColumnWidth(5), 160);
 }
 
+TEST_F(BrowserTest, WithoutCategoriesOrSubFoldersTheRightColumnHoldsOnlyTheButton)
+{
+    writePreset(userFolder().getChildFile("Plain.kpre"));
+    OpenBrowser b;
+
+    EXPECT_TRUE(b.browser.categoryBadges.isEmpty());
+    EXPECT_FALSE(b.browser.categoryFilterLabel.isVisible());
+    EXPECT_EQ(b.browser.randomButton.getBounds(), juce::Rectangle<int>(5, 607, 180, 20));
+    EXPECT_TRUE(b.browser.showHideToggle.getBounds().isEmpty());
+    EXPECT_FALSE(b.browser.folderTree.treeView.areOpenCloseButtonsVisible());
+
+    // A preset without categories or description: the headings, nothing under them.
+    b.clickFolder("User");
+    b.clickRow(0);
+    ASSERT_EQ(b.browser.presetDisplay.preset.name, "Plain");
+    EXPECT_EQ(b.browser.presetDisplay.preset.description, "");
+}
+
+TEST_F(BrowserTest, ABadgeIsDrawnInThePrimaryColourWhenSelected)
+{
+    writeFixturePresets();
+    OpenBrowser b;
+    auto* bass = b.badge("Bass");
+    const auto colourAtCorner = [&]
+    {
+        b.browser.repaint();
+        return comptest::snapshot(*bass).getPixelAt(2, bass->getHeight() / 2);
+    };
+    const auto primary = bass->findColour(vexa::VexaLibLookAndFeel::themePrimaryColourId);
+    const auto element = bass->findColour(vexa::VexaLibLookAndFeel::elementColourId);
+
+    b.window.mouse({1, 1});
+    EXPECT_EQ(colourAtCorner(), element);
+    b.click(*bass);
+    b.window.mouse({1, 1});
+    EXPECT_EQ(colourAtCorner(), primary);
+}
+
 TEST_F(BrowserTest, WritesPicturesOfTheOpenBrowser)
 {
     writeFixturePresets();
@@ -581,12 +628,16 @@ TEST_F(BrowserTest, WritesPicturesOfTheOpenBrowser)
         b.clickRow(1);
         b.click(*b.badge("Bass"));
         b.click(b.browser.allAnyToggle.secondOption);
-        const auto image = comptest::snapshot(b.browser);
-        const auto file = folder.getChildFile(juce::String("browser-") + name + ".png");
-        file.deleteFile();
-        juce::FileOutputStream out(file);
-        ASSERT_TRUE(out.openedOk());
-        ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+        for (const float scale : {1.0f, 2.0f})
+        {
+            const auto image = comptest::snapshot(b.browser, scale);
+            const auto file = folder.getChildFile(juce::String("browser-") + name + "-scale" +
+                                                  juce::String((int)scale) + ".png");
+            file.deleteFile();
+            juce::FileOutputStream out(file);
+            ASSERT_TRUE(out.openedOk());
+            ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
+        }
     }
 }
 } // namespace
