@@ -66,7 +66,9 @@ juce::ValueTree makeInitialPatchNode()
     return node;
 }
 
-PresetManager::PresetInfo makePresetInfo(const juce::ValueTree& node)
+} // namespace
+
+PresetManager::PresetInfo PresetManager::makePresetInfo(const juce::ValueTree& node)
 {
     PresetManager::PresetInfo info;
     info.name = node[nameProperty].toString();
@@ -82,7 +84,6 @@ PresetManager::PresetInfo makePresetInfo(const juce::ValueTree& node)
     info.categories.sort(true);
     return info;
 }
-} // namespace
 
 PresetManager::PresetManager(PresetHooks* presetHooks, juce::AudioProcessorValueTreeState* state,
                              vexa::ToastManager* toasts, std::function<void(juce::ValueTree)>* loadCallback)

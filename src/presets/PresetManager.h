@@ -85,6 +85,9 @@ public:
     /** The folder node of one root folder with everything below it, sorted. */
     juce::ValueTree scanPresetFolder(const juce::File& folder, const juce::String& displayName);
 
+    /** The record of a preset node of the tree, as the list holds it. */
+    static PresetInfo makePresetInfo(const juce::ValueTree& node);
+
     /** Sorts a node's children, and recursively theirs: "Initial Patch", presets, then folders. */
     static void sortPresetTree(juce::ValueTree& node);
 
