@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 
-install_missing_packages "${BUILD_PACKAGES[@]}"
+install_missing_packages "${BUILD_PACKAGES[@]}" "${MANUAL_PACKAGES[@]}"
 
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DDROVAQUEN_BUILD_TESTS=OFF -DDROVAQUEN_BUILD_BENCHMARKS=OFF
 cmake --build build/release -j"$(build_jobs)" --target DrovaQuen_VST3 drovaquen-host
@@ -17,10 +17,15 @@ rm -rf "$installed"
 cp -r "$bundle" "$installed"
 echo "Installed $installed"
 
-factory="$(user_config_folder)/Kestrune/Drova Quen/Presets/Factory"
+product_folder="$(user_config_folder)/Kestrune/Drova Quen"
+factory="$product_folder/Presets/Factory"
 mkdir -p "$factory"
 cp -r factory-presets/. "$factory/"
 echo "Installed the factory presets into $factory"
+
+manual="$(scripts/make-manual.sh build/release/manual)"
+cp "$manual" "$product_folder/"
+echo "Installed the user manual as $product_folder/$(basename "$manual")"
 echo
 
 build/release/tools/host/drovaquen-host "$installed"

@@ -4,6 +4,8 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config juce-modules-source libcurl4-gnutls-dev libfreetype-dev
                 libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxrandr-dev
                 libxinerama-dev libxcursor-dev)
+# The user manual is typeset at build time (scripts/make-manual.sh).
+MANUAL_PACKAGES=(groff ghostscript netpbm)
 # Further packages for the tests, the benchmarks and the fuzzers.
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
 

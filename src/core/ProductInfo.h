@@ -8,6 +8,8 @@ namespace kestrune
 inline constexpr const char* productName = "Drova Quen";
 inline constexpr const char* productVersion = "1.1.0";
 inline constexpr const char* makerName = "Kestrune";
+/** The maker's web site; the ".example" domain reaches no real server. */
+inline constexpr const char* makerWebsite = "https://www.kestrune.example";
 
 /** The product id: the name lower-cased with every space removed ("Drova Quen" -> "drovaquen").
     Computed wherever it is needed; other white space is kept. */
@@ -39,6 +41,11 @@ inline juce::String settingsFilePath()
 inline juce::String logFilePath()
 {
     return productFolderPath() + "/log.log";
+}
+/** The user manual installed beside the presets: "Drova Quen Manual 1.1.0.pdf". */
+inline juce::String manualFilePath()
+{
+    return productFolderPath() + "/" + productName + " Manual " + productVersion + ".pdf";
 }
 } // namespace kestrune
 

@@ -23,7 +23,7 @@ KestruneEditor::KestruneEditor(KestruneProcessor& owner, vexa::Theme)
     addAndMakeVisible(topBar);
     updateTopBar();
 
-    // The manual button stays unwired here: opening the manual belongs to the top bar.
+    topBar.manualButtonClicked = [this] { topBar.openManual(*toastManager); };
     topBar.settingsButtonClicked = [this] { settingsModal.setVisible(true); };
     topBar.previousPresetButtonClicked = [this]
     {

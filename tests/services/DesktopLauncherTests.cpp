@@ -1,0 +1,207 @@
+#include "services/DesktopLauncher.h"
+
+#include "support/StubDesktopHandler.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace
+{
+using kestrune::DesktopLauncher;
+using testsupport::pumpUntil;
+using Calls = std::vector<std::vector<std::string>>;
+
+/** A stub handler on PATH and a scratch folder that is also the working directory, so a name that
+    ran as a command would leave its file where the test looks. */
+class DesktopLauncherTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        scratch = juce::File::createTempFile("launcher-scratch");
+        ASSERT_TRUE(scratch.createDirectory());
+        previousDirectory = juce::File::getCurrentWorkingDirectory();
+        scratch.setAsCurrentWorkingDirectory();
+    }
+
+    void TearDown() override
+    {
+        previousDirectory.setAsCurrentWorkingDirectory();
+        scratch.deleteRecursively();
+    }
+
+    /** Starts a launch and waits for its outcome; nullopt when none came. */
+    std::optional<bool> outcomeOf(const std::function<void(DesktopLauncher::Outcome)>& launch)
+    {
+        std::optional<bool> result;
+        launch([&result](bool opened) { result = opened; });
+        pumpUntil([&] { return result.has_value(); });
+        return result;
+    }
+
+    /** Files left behind by a name that ran as a command. */
+    int planted() const
+    {
+        return scratch.findChildFiles(juce::File::findFiles, true, "pwned").size() +
+               scratch.findChildFiles(juce::File::findFiles, true, "marker").size();
+    }
+
+    testsupport::StubDesktopHandler stub;
+    DesktopLauncher launcher;
+    juce::File scratch, previousDirectory;
+};
+
+TEST_F(DesktopLauncherTest, HostileNamesReachTheHandlerAsOneArgumentAndRunNothing)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* file;
+    };
+    const Case cases[] = {{"$(touch pwned)", "manual.pdf"},
+                          {"`touch pwned`", "`touch pwned`.pdf"},
+                          {"quote's \"here\"", "it's; touch pwned"},
+                          {"with spaces", "a file  with spaces.pdf"},
+                          {"dash", "-rf"},
+                          {"new\nline", "a\ntouch pwned"},
+                          {"dollar", "$HOME ${IFS}touch${IFS}pwned"}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        const auto folder = scratch.getChildFile(c.folder);
+        ASSERT_TRUE(folder.createDirectory());
+        const auto file = folder.getChildFile(c.file);
+        ASSERT_TRUE(file.replaceWithText("%PDF-1.4\n"));
+
+        const auto before = stub.calls().size();
+        EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openFile(file, outcome); }), true);
+        EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.revealInFolder(file, outcome); }), true);
+
+        const auto calls = stub.calls();
+        ASSERT_EQ(calls.size(), before + 2);
+        EXPECT_EQ(calls[before], std::vector<std::string>{file.getFullPathName().toStdString()});
+        EXPECT_EQ(calls[before + 1], std::vector<std::string>{folder.getFullPathName().toStdString()});
+    }
+    EXPECT_EQ(planted(), 0);
+}
+
+TEST_F(DesktopLauncherTest, AnExecutableDocumentIsHandedToTheHandlerNotRun)
+{
+    const auto document = scratch.getChildFile("Manual.pdf");
+    ASSERT_TRUE(document.replaceWithText("#!/bin/sh\ntouch '" + scratch.getFullPathName() + "/marker'\n",
+                                         false, false, "\n"));
+    ASSERT_TRUE(document.setExecutePermission(true));
+
+    EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openFile(document, outcome); }), true);
+
+    EXPECT_EQ(stub.calls(), (Calls{{document.getFullPathName().toStdString()}}));
+    juce::Thread::sleep(200); // time for a document that was started after all
+    EXPECT_EQ(planted(), 0);
+}
+
+TEST_F(DesktopLauncherTest, OnlyWebAddressesAreOpenedAsPages)
+{
+    const std::pair<const char*, bool> cases[] = {{"https://www.kestrune.example/plugins/x#downloads", true},
+                                                  {"http://localhost:8080/a?b=c", true},
+                                                  {"file:///etc/passwd", false},
+                                                  {"javascript:alert(1)", false},
+                                                  {"ftp://files.example/manual.pdf", false},
+                                                  {"", false}};
+    for (const auto& [address, accepted] : cases)
+    {
+        SCOPED_TRACE(address);
+        const auto before = stub.calls().size();
+        EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openWebPage(juce::URL(address), outcome); }),
+                  accepted);
+        const auto calls = stub.calls();
+        ASSERT_EQ(calls.size(), before + (accepted ? 1 : 0));
+        if (accepted)
+        {
+            EXPECT_EQ(calls.back(), std::vector<std::string>{address});
+        }
+    }
+}
+
+TEST_F(DesktopLauncherTest, TheOutcomeIsTheHandlersExitCode)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+
+    stub.setExitCode(0);
+    EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openFile(file, outcome); }), true);
+    stub.setExitCode(1);
+    EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openFile(file, outcome); }), false);
+    EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openWebPage(juce::URL("https://a.example"), outcome); }),
+              false);
+    stub.setExitCode(0);
+    stub.hideFromPath();
+    EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openFile(file, outcome); }), false);
+    EXPECT_EQ(stub.calls().size(), 3u);
+}
+
+TEST_F(DesktopLauncherTest, OutcomesArriveLaterOnTheMessageThread)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+
+    // Accepted, refused and unstartable launches alike.
+    int reported = 0, onMessageThread = 0;
+    const auto outcome = [&](bool)
+    {
+        ++reported;
+        onMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 1 : 0;
+    };
+    launcher.openFile(file, outcome);
+    launcher.openWebPage(juce::URL("javascript:alert(1)"), outcome);
+    launcher.openFile(juce::File(), outcome);
+    EXPECT_EQ(reported, 0);
+    stub.hideFromPath();
+    launcher.openFile(file, outcome);
+    EXPECT_EQ(reported, 0);
+
+    EXPECT_TRUE(pumpUntil([&] { return reported == 4; }));
+    EXPECT_EQ(onMessageThread, 4);
+}
+
+TEST_F(DesktopLauncherTest, ADestroyedLauncherReportsNothing)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    stub.lingerSeconds(0.3);
+
+    bool reported = false;
+    {
+        DesktopLauncher shortLived;
+        shortLived.openFile(file, [&reported](bool) { reported = true; });
+        shortLived.openWebPage(juce::URL("file:///etc/passwd"), [&reported](bool) { reported = true; });
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(stub.calls().size(), 1u);
+}
+
+TEST_F(DesktopLauncherTest, AnOutcomeMayDestroyItsLauncher)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+
+    auto owned = std::make_unique<DesktopLauncher>();
+    int reported = 0;
+    // Refused launches finish in the same poll, so the second outcome comes after the deletion.
+    owned->openWebPage(juce::URL("javascript:1"),
+                       [&](bool)
+                       {
+                           ++reported;
+                           owned.reset();
+                       });
+    owned->openWebPage(juce::URL("javascript:2"), [&](bool) { ++reported; });
+    owned->openFile(file, [&](bool) { ++reported; });
+
+    EXPECT_TRUE(pumpUntil([&] { return owned == nullptr; }));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    EXPECT_EQ(reported, 1);
+}
+} // namespace

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport
+{
+/** A fake `xdg-open` first on PATH while it lives. Each run records its arguments, exactly as
+    received, into a file of its own and exits with the code set here; it can be made to linger. */
+class StubDesktopHandler
+{
+public:
+    StubDesktopHandler()
+    {
+        folder = juce::File::createTempFile("desktop-handler");
+        folder.createDirectory();
+        setExitCode(0);
+        const auto dir = folder.getFullPathName();
+        // Each argument ends with a NUL byte, so none can pass for two.
+        const auto script = "#!/bin/sh\n"
+                            "dir='" +
+                            dir +
+                            "'\n"
+                            "n=$(ls \"$dir\" | grep -c '^call-')\n"
+                            "printf '%s\\0' \"$@\" > \"$dir/call-$n.part\"\n"
+                            "mv \"$dir/call-$n.part\" \"$dir/call-$n\"\n"
+                            "[ -f \"$dir/linger\" ] && sleep \"$(cat \"$dir/linger\")\"\n"
+                            "exit \"$(cat \"$dir/exit-code\")\"\n";
+        auto stub = folder.getChildFile("xdg-open");
+        stub.replaceWithText(script, false, false, "\n"); // JUCE would end lines with CR LF
+        stub.setExecutePermission(true);
+
+        if (const char* path = std::getenv("PATH"))
+        {
+            oldPath = path;
+            hadPath = true;
+        }
+        setenv("PATH", (dir.toStdString() + ":" + oldPath).c_str(), 1);
+    }
+
+    ~StubDesktopHandler()
+    {
+        if (hadPath)
+            setenv("PATH", oldPath.c_str(), 1);
+        else
+            unsetenv("PATH");
+        folder.deleteRecursively();
+    }
+
+    StubDesktopHandler(const StubDesktopHandler&) = delete;
+    StubDesktopHandler& operator=(const StubDesktopHandler&) = delete;
+
+    void setExitCode(int code) { folder.getChildFile("exit-code").replaceWithText(juce::String(code)); }
+    void lingerSeconds(double seconds)
+    {
+        folder.getChildFile("linger").replaceWithText(juce::String(seconds));
+    }
+
+    /** Leaves nothing on PATH that could be the handler. */
+    void hideFromPath()
+    {
+        auto empty = folder.getChildFile("empty");
+        empty.createDirectory();
+        setenv("PATH", empty.getFullPathName().toRawUTF8(), 1);
+    }
+
+    /** The arguments of each run so far, oldest first. */
+    std::vector<std::vector<std::string>> calls() const
+    {
+        std::vector<std::vector<std::string>> result;
+        for (int n = 0;; ++n)
+        {
+            const auto file = folder.getChildFile("call-" + juce::String(n));
+            if (!file.existsAsFile())
+                return result;
+            juce::MemoryBlock data;
+            file.loadFileAsData(data);
+            const std::string bytes((const char*)data.getData(), data.getSize());
+            std::vector<std::string> arguments;
+            for (size_t start = 0; start < bytes.size();)
+            {
+                const auto end = bytes.find('\0', start);
+                arguments.push_back(bytes.substr(start, end - start));
+                start = end == std::string::npos ? bytes.size() : end + 1;
+            }
+            result.push_back(std::move(arguments));
+        }
+    }
+
+    const juce::File& getFolder() const { return folder; }
+
+private:
+    juce::File folder;
+    std::string oldPath;
+    bool hadPath = false;
+};
+
+/** Runs the message loop until `done` holds or the time is up; true when it held. */
+inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    }
+    return true;
+}
+} // namespace testsupport
