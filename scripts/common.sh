@@ -5,7 +5,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config juce-modules-source libcurl4-gnutls-de
                 libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxrandr-dev
                 libxinerama-dev libxcursor-dev)
 # Further packages for the tests, the benchmarks and the fuzzers.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+TEST_PACKAGES=(libxtst-dev googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
 
 install_missing_packages() {
     local missing=()
