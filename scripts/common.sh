@@ -7,7 +7,7 @@ BUILD_PACKAGES=(cmake g++ make pkg-config juce-modules-source libcurl4-gnutls-de
 # The user manual is typeset at build time (scripts/make-manual.sh).
 MANUAL_PACKAGES=(groff ghostscript netpbm)
 # Further packages for the tests, the benchmarks and the fuzzers.
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+TEST_PACKAGES=(libxtst-dev googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
 
 install_missing_packages() {
     local missing=()

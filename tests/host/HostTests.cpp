@@ -1,10 +1,13 @@
 #include "PluginHost.h"
 #include "TestHome.h"
 #include "support/Signals.h"
+#include "support/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <cmath>
 #include <random>
@@ -230,7 +233,7 @@ TEST_F(HostFixture, StateRoundTripThroughTheWrapper)
     }
 }
 
-TEST_F(HostFixture, GenericEditorOpensWhileProcessing)
+TEST_F(HostFixture, EditorOpensWhileProcessing)
 {
     load();
     std::atomic<bool> stop{false};
@@ -392,4 +395,58 @@ TEST_F(HostWithPresetsFixture, ProjectRecallBringsBackParametersAndPreset)
     ASSERT_EQ(parameters.size(), 7);
     for (int i = 0; i < parameters.size(); ++i)
         EXPECT_NEAR(parameters[i]->getValue(), expected[i], 1e-5f) << parameters[i]->getName(100);
+}
+
+namespace
+{
+// Interned before JUCE opens its display, which looks these up once.
+const testsupport::WindowManagerAtoms windowManagerAtoms;
+
+/** A left click at a screen position, made by the X server as if from a real mouse. */
+void clickWithTheXServersPointer(juce::Point<int> screenPosition)
+{
+    auto* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr) << "no X display";
+    ASSERT_TRUE(XTestFakeMotionEvent(display, -1, screenPosition.x, screenPosition.y, CurrentTime));
+    XFlush(display);
+    hosting::pumpMessages(100);
+    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
+    XFlush(display);
+    hosting::pumpMessages(50);
+    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
+    XFlush(display);
+    XCloseDisplay(display);
+}
+} // namespace
+
+TEST_F(HostWithPresetsFixture, NextPresetButtonClickedWithARealPointerChangesTheHostsProgram)
+{
+    load();
+    auto& plugin = *loaded.instance;
+    ASSERT_EQ(plugin.getCurrentProgram(), 0);
+
+    ASSERT_TRUE(windowManagerAtoms.ready());
+    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
+    ASSERT_NE(editor, nullptr);
+    editor->setTopLeftPosition(40, 40);
+    editor->addToDesktop(0);
+    editor->setVisible(true);
+    hosting::pumpMessages(500);
+
+    // The plug-in's editor is 820 pixels wide; its top bar centres a 375-pixel row of controls, whose
+    // fourth, the next-preset button, spans x 472.5 to 497.5 and y 9 to 29.
+    ASSERT_GT(editor->getWidth(), 0);
+    const auto scale = (float)editor->getWidth() / 820.0f;
+    const auto target =
+        editor->getScreenPosition() +
+        juce::Point<float>(485.0f, 19.0f).transformedBy(juce::AffineTransform::scale(scale)).roundToInt();
+    clickWithTheXServersPointer(target);
+
+    for (int waited = 0; waited < 3000 && plugin.getCurrentProgram() == 0; waited += 50)
+        hosting::pumpMessages(50);
+    EXPECT_EQ(plugin.getCurrentProgram(), 1);
+    EXPECT_EQ(plugin.getProgramName(plugin.getCurrentProgram()), factoryPrograms[1]);
+
+    editor.reset();
+    hosting::pumpMessages(50);
 }
