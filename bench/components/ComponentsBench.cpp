@@ -7,8 +7,8 @@
 // The components sit at their sizes in the editor: the output panel's input/output meters
 // (190 x 280), the clipper's transfer-curve graph (280 x 280) and the waveform graph (820 x 272)
 // with full histories. A frame runs each component's timer callback, as the editor's 30 Hz timers
-// do, and paints every component that asked for a repaint whole (an upper bound: a window repaints
-// only what changed). In alternation in the same loop a floor is timed: one image fill of each
+// do, and paints what a window would: each component that asked for a repaint, clipped to the
+// regions it (or a child) asked for. In alternation in the same loop a floor is timed: one image fill of each
 // component's area. Counters: "core_percent" for the frame, "floor_core_percent" for the
 // floor, "ratio_vs_floor", and "repaints" (components repainted per frame).
 #include "components/SaturatorGraph.h"
@@ -30,15 +30,21 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-/** Stands in for a component's cached image only to notice its repaint requests. */
+/** Stands in for a component's place in a window: collects the regions it asks to repaint. */
 struct RepaintWatch : juce::CachedComponentImage
 {
+    explicit RepaintWatch(juce::Component& c) : owner(c) {}
     void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return requested = true; }
-    bool invalidate(const juce::Rectangle<int>&) override { return requested = true; }
+    bool invalidateAll() override { return invalidate(owner.getLocalBounds()); }
+    bool invalidate(const juce::Rectangle<int>& area) override
+    {
+        region.add(area.getIntersection(owner.getLocalBounds()));
+        return true;
+    }
     void releaseResources() override {}
 
-    bool requested = false;
+    juce::Component& owner;
+    juce::RectangleList<int> region;
 };
 
 /** One animated component of the editor: what its timer does each frame, and an image to paint into. */
@@ -56,7 +62,7 @@ struct Animated
 
     juce::Component& component;
     std::function<void()> timerCallbacks;
-    RepaintWatch* watch = new RepaintWatch; // owned by the component
+    RepaintWatch* watch = new RepaintWatch(component); // owned by the component
     juce::Image frame, floor;
 };
 
@@ -161,11 +167,12 @@ void runFrames(benchmark::State& state, std::vector<Animated*> parts, const std:
         const auto start = Clock::now();
         for (auto* part : parts)
         {
-            part->watch->requested = false;
+            part->watch->region.clear();
             part->timerCallbacks();
-            if (part->watch->requested)
+            if (!part->watch->region.isEmpty())
             {
                 juce::Graphics g(part->frame);
+                g.reduceClipRegion(part->watch->region);
                 part->component.paintEntireComponent(g, false);
                 ++repaints;
             }
