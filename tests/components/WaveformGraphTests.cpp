@@ -192,22 +192,6 @@ TEST_F(WaveformFixture, RepaintsOnlyWhenTheTracesMove)
 
 namespace
 {
-/** Stands in for the graph's place in a window: collects the regions it asks to repaint. */
-struct RepaintRegions : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate(owner->getLocalBounds()); }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        region.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component* owner = nullptr;
-    juce::RectangleList<int> region;
-};
-
 /** The first pixel where two images differ, or nothing. */
 ::testing::AssertionResult sameImages(const juce::Image& a, const juce::Image& b)
 {
@@ -277,18 +261,10 @@ TEST_F(WaveformFixture, TimerRepaintsOnlyTheChangedColumns)
     graph.setSize(530, 90); // 500 cells
     graph.setVisible(true);
     testsupport::fillClippedTone(traces, 100);
-    auto* regions = new RepaintRegions; // owned by the graph
-    regions->owner = &graph;
+    auto* regions = new graphtest::RepaintRegions(graph); // owned by the graph
     graph.setCachedComponentImage(regions);
 
     juce::Image window(juce::Image::ARGB, 530, 90, true, juce::SoftwareImageType());
-    const auto paintRequested = [&]
-    {
-        juce::Graphics g(window);
-        if (g.reduceClipRegion(regions->region))
-            graph.paintEntireComponent(g, false);
-        regions->region.clear();
-    };
     const auto advance = [&](int cells)
     {
         const juce::ScopedLock sl(traces.lock);
@@ -304,9 +280,9 @@ TEST_F(WaveformFixture, TimerRepaintsOnlyTheChangedColumns)
     };
 
     regions->region.add(graph.getLocalBounds()); // the window's first paint
-    paintRequested();
+    regions->paintInto(window);
     graph.timerCallback(); // the first paint drew the image: one whole repaint after it
-    paintRequested();
+    regions->paintInto(window);
 
     for (int frame = 0; frame < 120; ++frame) // the cursor wraps
     {
@@ -318,11 +294,11 @@ TEST_F(WaveformFixture, TimerRepaintsOnlyTheChangedColumns)
         EXPECT_LE(requestedColumns, 5 + 2 * 5 + 1 + vexa::WaveformGraph::fadeColumns + 1) << frame;
         if (frame % 4 == 1)
             advance(3); // cells arrive between the timer and the paint: the paint shows some of them
-        paintRequested();
+        regions->paintInto(window);
         if (frame % 4 == 1)
         {
             graph.timerCallback(); // and the next timer asks for the rest
-            paintRequested();
+            regions->paintInto(window);
         }
         ASSERT_TRUE(sameImages(window, render(graph))) << "frame " << frame;
     }
