@@ -15,6 +15,7 @@
 #include "components/StereoLevelMeters.h"
 #include "components/WaveformGraph.h"
 #include "lookandfeel/ClassicTheme.h"
+#include "support/RepaintRegions.h"
 #include "support/WaveformHistories.h"
 
 #include <benchmark/benchmark.h>
@@ -29,23 +30,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-/** Stands in for a component's place in a window: collects the regions it asks to repaint. */
-struct RepaintWatch : juce::CachedComponentImage
-{
-    explicit RepaintWatch(juce::Component& c) : owner(c) {}
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return invalidate(owner.getLocalBounds()); }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        region.add(area.getIntersection(owner.getLocalBounds()));
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Component& owner;
-    juce::RectangleList<int> region;
-};
 
 /** One animated component of the editor: what its timer does each frame, and an image to paint into. */
 struct Animated
@@ -62,7 +46,7 @@ struct Animated
 
     juce::Component& component;
     std::function<void()> timerCallbacks;
-    RepaintWatch* watch = new RepaintWatch(component); // owned by the component
+    testsupport::RepaintRegions* watch = new testsupport::RepaintRegions(component); // owned by the component
     juce::Image frame, floor;
 };
 
@@ -171,9 +155,7 @@ void runFrames(benchmark::State& state, std::vector<Animated*> parts, const std:
             part->timerCallbacks();
             if (!part->watch->region.isEmpty())
             {
-                juce::Graphics g(part->frame);
-                g.reduceClipRegion(part->watch->region);
-                part->component.paintEntireComponent(g, false);
+                part->watch->paintInto(part->frame);
                 ++repaints;
             }
         }
