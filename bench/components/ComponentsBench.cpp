@@ -7,14 +7,15 @@
 // The components sit at their sizes in the editor: the output panel's input/output meters
 // (190 x 280), the clipper's transfer-curve graph (280 x 280) and the waveform graph (820 x 272)
 // with full histories. A frame runs each component's timer callback, as the editor's 30 Hz timers
-// do, and paints every component that asked for a repaint whole (an upper bound: a window repaints
-// only what changed). In alternation in the same loop a floor is timed: one image fill of each
+// do, and paints what a window would: each component that asked for a repaint, clipped to the
+// regions it (or a child) asked for. In alternation in the same loop a floor is timed: one image fill of each
 // component's area. Counters: "core_percent" for the frame, "floor_core_percent" for the
 // floor, "ratio_vs_floor", and "repaints" (components repainted per frame).
 #include "components/SaturatorGraph.h"
 #include "components/StereoLevelMeters.h"
 #include "components/WaveformGraph.h"
 #include "lookandfeel/ClassicTheme.h"
+#include "support/RepaintRegions.h"
 #include "support/WaveformHistories.h"
 
 #include <benchmark/benchmark.h>
@@ -29,17 +30,6 @@
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-/** Stands in for a component's cached image only to notice its repaint requests. */
-struct RepaintWatch : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override { return requested = true; }
-    bool invalidate(const juce::Rectangle<int>&) override { return requested = true; }
-    void releaseResources() override {}
-
-    bool requested = false;
-};
 
 /** One animated component of the editor: what its timer does each frame, and an image to paint into. */
 struct Animated
@@ -56,7 +46,7 @@ struct Animated
 
     juce::Component& component;
     std::function<void()> timerCallbacks;
-    RepaintWatch* watch = new RepaintWatch; // owned by the component
+    testsupport::RepaintRegions* watch = new testsupport::RepaintRegions(component); // owned by the component
     juce::Image frame, floor;
 };
 
@@ -161,12 +151,11 @@ void runFrames(benchmark::State& state, std::vector<Animated*> parts, const std:
         const auto start = Clock::now();
         for (auto* part : parts)
         {
-            part->watch->requested = false;
+            part->watch->region.clear();
             part->timerCallbacks();
-            if (part->watch->requested)
+            if (!part->watch->region.isEmpty())
             {
-                juce::Graphics g(part->frame);
-                part->component.paintEntireComponent(g, false);
+                part->watch->paintInto(part->frame);
                 ++repaints;
             }
         }

@@ -170,6 +170,7 @@ void SaturatorGraph::setAxisMode(int mode)
     }
 
     updateCurve();
+    requestedEdge = -1;
     background.repaint();
     if (onAxisModeChanged)
         onAxisModeChanged(mode);
@@ -254,6 +255,7 @@ void SaturatorGraph::resized()
                                           juce::jmax(0, getHeight() - 40));
     background.setBounds(getLocalBounds());
     updateCurve();
+    requestedEdge = -1; // a new layout: the next level change repaints everything
 }
 
 bool SaturatorGraph::refreshCurveIfChanged()
@@ -274,27 +276,16 @@ void SaturatorGraph::paintOverChildren(juce::Graphics& g)
     if (!isEnabled() || saturator == nullptr)
         return;
 
-    refreshCurveIfChanged();
+    // A new curve painted only in part: the timer repaints all of it.
+    if (refreshCurveIfChanged() && !g.getClipBounds().contains(getLocalBounds()))
+        requestedEdge = -1;
 
     const float level = saturator->getLevel();
     paintedLevel = level;
-    juce::Rectangle<int> shade;
-    if (axisMode == 1)
-    {
-        const int rightEdge =
-            (int)((float)plot.getX() + (float)plot.getWidth() * proportionIn(amplitudeRange, level));
-        const int leftEdge = 2 * plot.getX() + plot.getWidth() - rightEdge;
-        shade = {leftEdge, plot.getY(), juce::jmax(0, rightEdge - leftEdge), plot.getHeight()};
-    }
-    else
-    {
-        const float levelDb = levelToDecibels(level);
-        if (levelDb > decibelRange.start)
-        {
-            const int rightEdge = (int)xOf(levelDb);
-            shade = {plot.getX(), plot.getY(), rightEdge - plot.getX(), plot.getHeight()};
-        }
-    }
+    const auto shade = shadeFor(level);
+    const int edge = shadeEdge(level);
+    shownLow = shownHigh < shownLow ? edge : juce::jmin(shownLow, edge);
+    shownHigh = juce::jmax(shownHigh, edge);
 
     if (!shade.isEmpty())
     {
@@ -313,6 +304,24 @@ void SaturatorGraph::paintOverChildren(juce::Graphics& g)
     g.setColour(curveColour);
     g.strokePath(curvePath, juce::PathStrokeType(compact ? 2.0f : 3.0f, juce::PathStrokeType::mitered,
                                                  juce::PathStrokeType::butt));
+}
+
+int SaturatorGraph::shadeEdge(float level) const
+{
+    if (axisMode == 1)
+        return juce::jmax(
+            plot.getX() + plot.getWidth() / 2,
+            (int)((float)plot.getX() + (float)plot.getWidth() * proportionIn(amplitudeRange, level)));
+    const float levelDb = levelToDecibels(level);
+    return levelDb > decibelRange.start ? juce::jmax(plot.getX(), (int)xOf(levelDb)) : plot.getX();
+}
+
+juce::Rectangle<int> SaturatorGraph::shadeFor(float level) const
+{
+    const int rightEdge = shadeEdge(level);
+    // In amplitude the shade spreads from the centre both ways, in decibels from the left edge.
+    const int leftEdge = axisMode == 1 ? 2 * plot.getX() + plot.getWidth() - rightEdge : plot.getX();
+    return {leftEdge, plot.getY(), juce::jmax(0, rightEdge - leftEdge), plot.getHeight()};
 }
 
 void SaturatorGraph::mouseDown(const juce::MouseEvent& event)
@@ -375,7 +384,34 @@ bool SaturatorGraph::needsRepaint() const
 
 void SaturatorGraph::timerCallback()
 {
-    if (needsRepaint())
+    if (!isEnabled() || saturator == nullptr)
+        return;
+    const int edge = shadeEdge(saturator->getLevel());
+    if (saturator->getVersion() != saturator->lastDrawnVersion.load(std::memory_order_relaxed) ||
+        requestedEdge < 0)
+    {
         repaint();
+    }
+    else
+    {
+        // A moving level changes only the shade between the edge last asked for, the edges painted since
+        // (a paint may come with a newer level) and the new one (and its mirror, in amplitude).
+        int low = juce::jmin(requestedEdge, edge), high = juce::jmax(requestedEdge, edge);
+        if (shownHigh >= shownLow)
+        {
+            low = juce::jmin(low, shownLow);
+            high = juce::jmax(high, shownHigh);
+        }
+        if (high > low)
+        {
+            // On to the right edge: a shape cut by a clip's right edge covers the last column not quite
+            // fully, so the strip ends past the curve, and starts a column early (the shade's last one).
+            const int from = axisMode == 1 ? 2 * plot.getX() + plot.getWidth() - high : low - 1;
+            repaint(from, plot.getY(), getWidth() - from, plot.getHeight());
+        }
+    }
+    requestedEdge = edge;
+    shownLow = 0;
+    shownHigh = -1;
 }
 } // namespace vexa

@@ -74,6 +74,13 @@ private:
     void readColours();
 
     float paintedLevel = -1.0f; // the level the last paint shaded; none yet
+    // The shade's right edge when the timer last asked for a repaint (-1: ask for all), and the lowest and
+    // highest edges painted since (none while high < low).
+    int requestedEdge = -1;
+    int shownLow = 0, shownHigh = -1;
+
+    int shadeEdge(float level) const; // the shade's right edge, at its empty position when there is none
+    juce::Rectangle<int> shadeFor(float level) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SaturatorGraph)
 };

@@ -58,7 +58,7 @@ public:
     int getCellCount() const { return juce::jmax(0, getWidth() - labelMargin); }
 
     /** Whether the timer's repaint would show anything new: a disabled graph, or one whose traces
-        have not moved since the last paint, stays put. */
+        have not moved since they were last drawn, stays put. */
     bool needsRepaint() const;
 
     Processor* processor = nullptr;
@@ -73,6 +73,15 @@ public:
     static constexpr int fadeColumns = 200;
 
 private:
+    /** Copies the histories and redraws into the trace image the columns whose cells changed (all of
+        it when the image is stale or drawn for another scale); the columns go into the pending repaint. */
+    void refreshTraces(float scale);
+    void drawTraceColumns(int first, int end); // pixel columns [first, end) of the trace image
+    void addPendingColumns(int first, int end);
+    void addCursorBand(int cursorColumn); // the cursor and its fade band, wrapped, to the pending repaint
+    void requestPendingRepaints();
+    juce::Colour fadeColour(int step) const; // of the band's column `step` after the cursor
+
     /** The theme's colours for the background, the grid and each trace. */
     void readColours();
     juce::Colour colourOrFallback(int id, juce::Colour fallback) const;
@@ -83,6 +92,19 @@ private:
     juce::Array<int> coveredFrom;
     juce::Array<int> paintedWriteIndices; // per trace, as of the last paint
     juce::Path tracePath;
+
+    // The grid with the traces drawn over it, at the scale of the last paint: each frame redraws only
+    // the columns whose cells changed. The cursor, the fade and the frame are drawn over it when painting.
+    juce::Image gridImage, traceImage, scratchImage, fadeImage;
+    float imageScale = 1.0f;
+    bool imageStale = true;
+    juce::Array<juce::Array<int>> drawnTops; // per trace and cell: the rows the trace image shows
+    juce::Array<juce::Range<int>> dirtyRuns;
+    int drawnCursor = 0;
+    // What the next timer callback asks to repaint: the columns redrawn, or crossed by the cursor and its
+    // fade band, since the last one.
+    juce::Array<juce::Range<int>> pendingColumns;
+    bool pendingAll = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(WaveformGraph)
 };

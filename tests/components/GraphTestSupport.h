@@ -3,6 +3,7 @@
 #include "ComponentTestSupport.h"
 #include "lookandfeel/NightTheme.h"
 #include "lookandfeel/classic/ClassicThemeTestSupport.h"
+#include "support/RepaintRegions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,6 +31,8 @@ inline void keepForInspection(const juce::Image& image, const juce::String& name
 }
 
 using classictest::pixelIs;
+
+using testsupport::RepaintRegions;
 
 /** Calls back with each theme ("classic", "night") at scales 1 and 2, for the images to look at. */
 inline void

@@ -216,6 +216,52 @@ TEST_F(GraphFixture, RepaintsOnlyWhatChanged)
     EXPECT_FALSE(graph.needsRepaint());
 }
 
+// In a window a moving level repaints only the plot's rows from where its shade's edge moved (or the
+// mirror of it, in amplitude) to the right; painting just those keeps the window as a full paint
+// shows it, but for a step of one in the curve's antialiasing where the repaint's left edge cuts it.
+TEST_F(GraphFixture, AMovingLevelRepaintsOnlyFromWhereItsShadeMoved)
+{
+    graph.setVisible(true);
+    auto* regions = new graphtest::RepaintRegions(graph); // owned by the graph
+    graph.setCachedComponentImage(regions);
+    for (const int mode : {0, 1})
+    {
+        graph.setAxisMode(mode);
+        juce::Image window(juce::Image::ARGB, 240, 240, true, juce::SoftwareImageType());
+        clipper.level = 0.3f;
+        graph.timerCallback(); // a new layout: all of it
+        EXPECT_EQ(regions->region.getBounds(), graph.getLocalBounds());
+        regions->paintInto(window);
+
+        const float levels[] = {0.35f, 0.2f, 0.9f, 0.05f, 0.0f, 0.5f, 0.45f};
+        for (size_t i = 0; i < std::size(levels); ++i)
+        {
+            clipper.level = levels[i];
+            graph.timerCallback();
+            EXPECT_LT(regions->region.getBounds().getHeight(), 240);
+            if (i == 0) // a small step: from near the old edge (or its mirror) on, not the whole plot
+            {
+                EXPECT_GT(regions->region.getBounds().getX(), 80) << mode;
+            }
+            if (i == 2)
+                clipper.level = 0.6f; // the level moves on before the paint: the next timer covers it
+            regions->paintInto(window);
+            if (i == 2)
+            {
+                graph.timerCallback();
+                regions->paintInto(window);
+            }
+            const auto whole = render(graph);
+            int off = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 240; ++x)
+                    off += pixelIs(window, x, y, whole.getPixelAt(x, y), 1) ? 0 : 1;
+            EXPECT_EQ(off, 0) << "mode " << mode << ", level " << levels[i];
+        }
+    }
+    graph.setCachedComponentImage(nullptr);
+}
+
 TEST(SaturatorGraph, ThemeColoursShowBeforeAnyLookAndFeelChange)
 {
     vexa::NightTheme night;

@@ -190,6 +190,124 @@ TEST_F(WaveformFixture, RepaintsOnlyWhenTheTracesMove)
     EXPECT_FALSE(graph.needsRepaint());
 }
 
+namespace
+{
+/** The first pixel where two images differ, or nothing. */
+::testing::AssertionResult sameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << "): " << a.getPixelAt(x, y).toDisplayString(true)
+                       << " against " << b.getPixelAt(x, y).toDisplayString(true);
+    return ::testing::AssertionSuccess();
+}
+
+// Levels across the range, out of it on both sides, and a reset cell.
+float levelFor(juce::Random& random)
+{
+    const int pick = random.nextInt(12);
+    return pick == 0 ? minusInfinity : (pick == 1 ? 12.0f : -42.0f + 52.0f * random.nextFloat());
+}
+} // namespace
+
+// Each frame redraws only the columns whose cells changed into the graph's trace image: frame after
+// frame, with the cursor wrapping and cells changing far from it, it shows what a graph painting
+// everything at once shows, at whole and fractional scales.
+TEST_F(WaveformFixture, FramesMatchAGraphPaintingEverything)
+{
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+    {
+        graph.setSize(330, 90);
+        juce::Random random(7);
+        render(graph, scale);
+        for (int frame = 0; frame < 40; ++frame)
+        {
+            {
+                const juce::ScopedLock sl(traces.lock);
+                for (auto& trace : traces.traces)
+                {
+                    for (int k = 0; k < 5; ++k)
+                    {
+                        trace.writeIndex = (trace.writeIndex + 1) % trace.history.size();
+                        trace.history.set(trace.writeIndex, levelFor(random));
+                    }
+                    if (frame % 3 == 0) // a cell away from the cursor, now and then at an edge
+                        trace.history.set(frame % 9 == 0 ? (frame % 2) * (trace.history.size() - 1)
+                                                         : random.nextInt(trace.history.size()),
+                                          levelFor(random));
+                }
+            }
+            const auto drawn = render(graph, scale);
+
+            vexa::WaveformGraph whole(traces);
+            whole.setLookAndFeel(&classic);
+            whole.setSize(graph.getWidth(), graph.getHeight()); // the same width keeps the histories
+            const auto expected = render(whole, scale);
+            whole.setLookAndFeel(nullptr);
+            ASSERT_TRUE(sameImages(drawn, expected)) << "scale " << scale << ", frame " << frame;
+        }
+    }
+}
+
+// In a window, a frame repaints only the regions the timer asked for: the new cells and the cursor's
+// fade band, not the whole graph. Painting just those regions into the window's image keeps it equal to
+// a full paint, also when the traces move between the timer and the paint.
+TEST_F(WaveformFixture, TimerRepaintsOnlyTheChangedColumns)
+{
+    graph.setSize(530, 90); // 500 cells
+    graph.setVisible(true);
+    testsupport::fillClippedTone(traces, 100);
+    auto* regions = new graphtest::RepaintRegions(graph); // owned by the graph
+    graph.setCachedComponentImage(regions);
+
+    juce::Image window(juce::Image::ARGB, 530, 90, true, juce::SoftwareImageType());
+    const auto advance = [&](int cells)
+    {
+        const juce::ScopedLock sl(traces.lock);
+        for (int t = 0; t < traces.traces.size(); ++t)
+        {
+            auto& trace = traces.traces.getReference(t);
+            for (int k = 0; k < cells; ++k)
+            {
+                trace.writeIndex = (trace.writeIndex + 1) % trace.history.size();
+                trace.history.set(trace.writeIndex, testsupport::clippedToneLevel(t, trace.writeIndex + 7));
+            }
+        }
+    };
+
+    regions->region.add(graph.getLocalBounds()); // the window's first paint
+    regions->paintInto(window);
+    graph.timerCallback(); // the first paint drew the image: one whole repaint after it
+    regions->paintInto(window);
+
+    for (int frame = 0; frame < 120; ++frame) // the cursor wraps
+    {
+        advance(5);
+        graph.timerCallback();
+        int requestedColumns = 0; // the band wraps: count the columns, not the bounds
+        for (const auto& r : regions->region)
+            requestedColumns += r.getWidth() * r.getHeight() / 90;
+        EXPECT_LE(requestedColumns, 5 + 2 * 5 + 1 + vexa::WaveformGraph::fadeColumns + 1) << frame;
+        if (frame % 4 == 1)
+            advance(3); // cells arrive between the timer and the paint: the paint shows some of them
+        regions->paintInto(window);
+        if (frame % 4 == 1)
+        {
+            graph.timerCallback(); // and the next timer asks for the rest
+            regions->paintInto(window);
+        }
+        ASSERT_TRUE(sameImages(window, render(graph))) << "frame " << frame;
+    }
+
+    graph.timerCallback(); // nothing moved: nothing to repaint
+    EXPECT_TRUE(regions->region.isEmpty());
+    graph.setCachedComponentImage(nullptr);
+}
+
 TEST_F(WaveformFixture, NarrowGraphsDrawNoTraces)
 {
     for (const int width : {0, 1, 30, 31, 29, 60})
