@@ -110,8 +110,11 @@ TEST_F(DesktopLauncherTest, OnlyWebAddressesAreOpenedAsPages)
                                                   {"javascript:alert(1)", false},
                                                   {"ftp://files.example/manual.pdf", false},
                                                   {"", false}};
-    for (const auto& [address, accepted] : cases)
+    for (const auto& [text, isWebAddress] : cases)
     {
+        // Plain copies: C++17 lambdas cannot capture structured bindings.
+        const auto* address = text;
+        const auto accepted = isWebAddress;
         SCOPED_TRACE(address);
         const auto before = stub.calls().size();
         EXPECT_EQ(outcomeOf([&](auto outcome) { launcher.openWebPage(juce::URL(address), outcome); }),
