@@ -388,8 +388,11 @@ TEST_F(SaveThroughTheDialog, SavesTheTypedFieldsAndAsksBeforeOverwriting)
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_EQ(current(), "Aardvark");
     EXPECT_EQ(comboText(), "Aardvark");
-    // The confirmation lies over the whole editor until dismissed.
+    // The confirmation lies over the whole editor until dismissed, and takes the clicks meant for
+    // what lies below it.
     EXPECT_EQ(toasts().size(), 1);
+    click(topBar().savePresetButton);
+    EXPECT_FALSE(dialog().isVisible());
     dismissToasts();
 
     const auto saved = file.loadFileAsString();
