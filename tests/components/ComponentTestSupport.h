@@ -6,9 +6,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace comptest
 {
@@ -98,4 +100,89 @@ public:
 
 inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
 inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
+
+/** A mouse event at a point of a window on the desktop (the test's own, a menu's, a message box's),
+    through the window's peer with the given buttons held (none: a move). */
+inline void mouseThroughPeer(juce::Component& window, juce::Point<float> position,
+                             juce::ModifierKeys buttons = {})
+{
+    if (auto* peer = window.getPeer())
+    {
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+}
+
+/** Where the middle of a component lies in the window on the desktop that holds it. */
+inline juce::Point<float> centreInWindow(juce::Component& component)
+{
+    auto* window = component.getTopLevelComponent();
+    return window->getLocalArea(&component, component.getLocalBounds().toFloat()).getCentre();
+}
+
+/** A move, press and release of the left button at the middle of a component, sent to the window that
+    holds it: what lies in front at that point of the window gets the click. */
+inline void clickThroughPeer(juce::Component& component)
+{
+    auto& window = *component.getTopLevelComponent();
+    const auto at = centreInWindow(component);
+    for (const auto& buttons : {juce::ModifierKeys(), leftButton, juce::ModifierKeys()})
+        mouseThroughPeer(window, at, buttons);
+}
+
+/** Gives the window the display's input focus, which open menus need (they close when no window of the
+    process has it); true once the process has it. */
+inline bool takeInputFocus(juce::Component& window, int boundMs = 3000)
+{
+    if (window.getPeer() == nullptr)
+        return false;
+    window.getPeer()->grabFocus();
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)boundMs;
+    while (!juce::Process::isForegroundProcess())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump(10);
+    }
+    return true;
+}
+
+/** The showing children of a component that are not among the given ones: a menu opened inside it. */
+inline std::vector<juce::Component*> newChildren(const juce::Component& parent,
+                                                 const juce::Array<juce::Component*>& before)
+{
+    std::vector<juce::Component*> found;
+    for (auto* child : parent.getChildren())
+        if (child->isShowing() && !before.contains(child))
+            found.push_back(child);
+    return found;
+}
+
+/** Chooses the item of an open menu in the given row (separators count as rows) by a move, press and
+    release through the peer of the window that shows it (the menu's own, or the one it opened inside),
+    with the display's pointer moved there; the menu ignores a release in its first quarter second.
+    False when the menu has no such row or closed before the release. */
+inline bool chooseMenuRow(juce::Component& menu, int row)
+{
+    juce::Component::SafePointer<juce::Component> item(menu.getChildComponent(row));
+    if (item == nullptr)
+        return false;
+    auto& window = *item->getTopLevelComponent();
+    const auto at = centreInWindow(*item);
+    // The menu also follows the display's own pointer (it polls it while open): it goes there too.
+    juce::Desktop::setMousePosition(item->getScreenBounds().getCentre());
+    mouseThroughPeer(window, at);
+    pump(300);
+    if (item == nullptr)
+        return false;
+    mouseThroughPeer(window, at, leftButton);
+    pump(50);
+    if (item == nullptr)
+        return false;
+    mouseThroughPeer(window, at);
+    pump(50);
+    return true;
+}
 } // namespace comptest

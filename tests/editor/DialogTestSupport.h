@@ -32,6 +32,25 @@ struct CountingTheme : vexa::ClassicTheme
     int alerts = 0;
 };
 
+/** Clicks into a text field and types the text key by key, as the keyboard sends it: through the peer
+    of the field's window to the focused field. When another program on the display holds the input
+    focus (tests run side by side), the click cannot focus the field and the keys go to it directly. */
+inline void typeInto(juce::Component& field, const juce::String& text)
+{
+    comptest::clickThroughPeer(field);
+    comptest::pump();
+    const bool focused = field.hasKeyboardFocus(true);
+    for (auto character : text)
+    {
+        const juce::KeyPress key((int)character, {}, character);
+        if (focused)
+            field.getTopLevelComponent()->getPeer()->handleKeyPress(key);
+        else
+            field.keyPressed(key);
+    }
+    comptest::pump();
+}
+
 /** An editor-sized window holding one dialog at the editor's bounds, as the editor base lays it out. */
 class DialogWindow
 {
@@ -66,23 +85,8 @@ public:
         click(window.content.getLocalArea(&component, component.getLocalBounds()).getCentre());
     }
 
-    /** Clicks into a text field and types the text key by key, as the keyboard sends it: through the
-        window's peer to the focused field. When another program on the display holds the input focus
-        (tests run side by side), the click cannot focus the field and the keys go to it directly. */
-    void type(juce::Component& field, const juce::String& text)
-    {
-        clickOn(field);
-        const bool focused = field.hasKeyboardFocus(true);
-        for (auto character : text)
-        {
-            const juce::KeyPress key((int)character, {}, character);
-            if (focused)
-                window.content.getPeer()->handleKeyPress(key);
-            else
-                field.keyPressed(key);
-        }
-        comptest::pump();
-    }
+    /** Types into a field of the dialog (typeInto). */
+    void type(juce::Component& field, const juce::String& text) { typeInto(field, text); }
 
     CountingTheme theme;
     comptest::PeerWindow window;

@@ -3,6 +3,7 @@
 #include "ComponentTestSupport.h"
 
 #include "editor/ClipperPanel.h"
+#include "editor/PresetTree.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,6 +37,20 @@ void setParameter(BrinzelAudioProcessor& processor, const juce::String& id, floa
 
 /** The uniform scale of a component's transform (0 when it is not a uniform scale). */
 float transformScale(const juce::Component& component);
+
+/** The item of the preset tree, at or below the given one, that shows the folder (null: none). */
+inline juce::TreeViewItem* findFolder(juce::TreeViewItem* item, const juce::String& name)
+{
+    if (item == nullptr)
+        return nullptr;
+    if (auto* folder = dynamic_cast<kestrune::PresetTreeItem*>(item))
+        if (folder->node["folder_name"].toString() == name)
+            return item;
+    for (int i = 0; i < item->getNumSubItems(); ++i)
+        if (auto* found = findFolder(item->getSubItem(i), name))
+            return found;
+    return nullptr;
+}
 
 /** Where the editor's pictures go (a folder under the build folder). */
 juce::File imagesFolder();

@@ -104,20 +104,6 @@ protected:
         return nullptr;
     }
 
-    /** Clicks a button of the question through the question's own window. */
-    static void clickThroughPeer(juce::AlertWindow& box, juce::Button& button)
-    {
-        const auto centre = box.getLocalArea(&button, button.getLocalBounds()).getCentre().toFloat();
-        for (const auto& buttons : {juce::ModifierKeys(), comptest::leftButton, juce::ModifierKeys()})
-        {
-            juce::ModifierKeys::currentModifiers = buttons;
-            box.getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, buttons,
-                                            juce::MouseInputSource::defaultPressure,
-                                            juce::MouseInputSource::defaultOrientation,
-                                            juce::Time::currentTimeMillis());
-        }
-    }
-
     std::unique_ptr<HookCountingProcessor> processor;
     std::unique_ptr<SavePresetModal> dialog;
     std::unique_ptr<DialogWindow> window;
@@ -174,7 +160,7 @@ TEST_F(SaveDialog, SavesWhatWasTypedAndAsksBeforeOverwriting)
 
     auto* cancel = buttonOf(*question(), "Cancel");
     ASSERT_NE(cancel, nullptr);
-    clickThroughPeer(*question(), *cancel);
+    comptest::clickThroughPeer(*cancel); // through the question's own window
     ASSERT_TRUE(pumpUntil([&] { return question() == nullptr; }));
     comptest::pump(50);
     EXPECT_EQ(file.loadFileAsString(), firstText);

@@ -197,56 +197,17 @@ TEST_F(TopBarWindow, ChoosingAPresetInTheMenuSendsItsIndexOnlyWhenItChanges)
     std::vector<int> selected;
     bar.presetSelected = [&](int index) { selected.push_back(index); };
 
-    // A press opens the menu; the item is chosen with a press and release in the menu's own window.
-    // Opens the menu with a press and chooses the item of a row with a press and release in the menu's
-    // own window. A menu closes at once when no window of the process has the keyboard focus, which
-    // other programs on the display may take: an attempt whose menu closed before the release is made
-    // again.
-    const auto attempt = [&](int row)
-    {
-        window.content.getPeer()->grabFocus();
-        if (!pumpUntil([] { return juce::Process::isForegroundProcess(); }, 3000))
-            return false;
-        click(bar.presetComboBox);
-        juce::Component* menu = nullptr;
-        if (!pumpUntil([&] { return (menu = openMenuWindow(window.content)) != nullptr; }, 3000))
-            return false;
-        auto* item = menu->getChildComponent(row);
-        if (item == nullptr)
-            return false;
-        const auto at = item->getBounds().getCentre().toFloat();
-        // The menu goes once it closes: each event checks that it is still there.
-        juce::Component::SafePointer<juce::Component> open(menu);
-        const auto send = [&](juce::ModifierKeys buttons)
-        {
-            if (open == nullptr || open->getPeer() == nullptr)
-                return false;
-            juce::ModifierKeys::currentModifiers = buttons;
-            open->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, at, buttons,
-                                              juce::MouseInputSource::defaultPressure,
-                                              juce::MouseInputSource::defaultOrientation,
-                                              juce::Time::currentTimeMillis());
-            return true;
-        };
-        send({});
-        comptest::pump(300); // the menu ignores a release in its first quarter second
-        send(comptest::leftButton);
-        comptest::pump(100);
-        const auto released = send({});
-        pumpUntil([&] { return openMenuWindow(window.content) == nullptr; }, 3000);
-        if (!released)
-            juce::PopupMenu::dismissAllActiveMenus();
-        comptest::pump(50);
-        return released;
-    };
+    // Opens the menu with a click and chooses the item of a row in the menu's own window. The program
+    // runs on a display of its own, so no other program takes the input focus that the menu needs.
     const auto choose = [&](int row)
     {
-        bool chosen = false;
-        for (int tries = 0; tries < 5 && !chosen; ++tries)
-            chosen = attempt(row);
-        EXPECT_TRUE(chosen) << "the menu never stayed open";
+        ASSERT_TRUE(comptest::takeInputFocus(window.content));
+        click(bar.presetComboBox);
+        juce::Component* menu = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return (menu = openMenuWindow(window.content)) != nullptr; }, 3000));
+        ASSERT_TRUE(comptest::chooseMenuRow(*menu, row)) << "the menu closed early";
+        EXPECT_TRUE(pumpUntil([&] { return openMenuWindow(window.content) == nullptr; }, 3000));
     };
-
     choose(1); // the selected preset again
     EXPECT_TRUE(selected.empty());
     choose(2);

@@ -1,0 +1,479 @@
+// The whole editor as a user drives it: the real processor's editor (createEditor) in a window on the
+// test display, used only through the window's peer, so that what lies in front (a dialog above the
+// browser, the browser above the content) decides what a click reaches.
+#include "DialogTestSupport.h"
+#include "EditorTestSupport.h"
+
+#include "editor/PluginEditor.h"
+#include "services/SettingsFile.h"
+#include "support/PresetFiles.h"
+#include "support/TestHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace
+{
+using comptest::clickThroughPeer;
+using edtest::pumpUntil;
+using testsupport::factoryFolder;
+using testsupport::userFolder;
+using testsupport::writePreset;
+
+juce::String attributes(const juce::String& author, const juce::String& categories)
+{
+    return "author=\"" + author + "\" categories=\"" + categories + "\" description=\"\"";
+}
+
+/** The processor's list: Initial Patch, Alpha, Beta, Keys/Gamma (factory); Mine, Zed (user). */
+void writeFixturePresets()
+{
+    writePreset(factoryFolder().getChildFile("Alpha.kpre"), attributes("Maker", "Bass"));
+    writePreset(factoryFolder().getChildFile("Beta.kpre"), attributes("Maker", "Lead"));
+    writePreset(factoryFolder().getChildFile("Keys/Gamma.kpre"), attributes("Maker", "Pad"));
+    writePreset(userFolder().getChildFile("Mine.kpre"), attributes("Me", "Bass"));
+    writePreset(userFolder().getChildFile("Zed.kpre"), attributes("Me", "Lead"));
+}
+
+/** The real processor's own editor in a window of its size on the test display. */
+struct OpenEditor
+{
+    explicit OpenEditor(juce::Point<int> windowPosition = {40, 40})
+    {
+        editor.reset(dynamic_cast<BrinzelAudioProcessorEditor*>(processor.createEditor()));
+        if (editor == nullptr)
+            return;
+        window = std::make_unique<comptest::PeerWindow>(
+            juce::Rectangle<int>(windowPosition.x, windowPosition.y, 820, 700));
+        window->content.addAndMakeVisible(*editor);
+    }
+
+    ~OpenEditor()
+    {
+        if (window != nullptr)
+            window->content.removeAllChildren();
+        editor.reset();
+        window.reset();
+    }
+
+    bool ready() const { return editor != nullptr && window->ready(); }
+
+    BrinzelAudioProcessor processor;
+    std::unique_ptr<BrinzelAudioProcessorEditor> editor;
+    std::unique_ptr<comptest::PeerWindow> window;
+};
+
+struct EditorWorkflow : testing::Test
+{
+    void SetUp() override
+    {
+        writeFixturePresets();
+        open = std::make_unique<OpenEditor>();
+        ASSERT_NE(open->editor, nullptr) << "createEditor makes the plug-in's editor";
+        if (!open->ready())
+            GTEST_SKIP() << "needs an X display (the test script starts Xvfb)";
+        // Menus and fields need the display's input focus: this program has a display of its own.
+        ASSERT_TRUE(comptest::takeInputFocus(window().content));
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        comptest::pump();
+        open.reset();
+        comptest::pump();
+    }
+
+    BrinzelAudioProcessorEditor& editor() { return *open->editor; }
+    comptest::PeerWindow& window() { return *open->window; }
+    kestrune::TopBar& topBar() { return open->editor->topBar; }
+    kestrune::PresetBrowser& browser() { return open->editor->presetBrowser; }
+    kestrune::PresetManager& manager() { return open->processor.presetManager; }
+    juce::String current() { return manager().currentPreset.name; }
+    juce::String comboText() { return topBar().presetComboBox.getText(); }
+
+    /** A click at a point of the editor, as the window sees it. */
+    void clickAt(juce::Component& component, juce::Point<int> local)
+    {
+        // Clear of the last click's time, so that no click counts as a double click.
+        juce::Thread::sleep(juce::MouseEvent::getDoubleClickTimeout() + 10);
+        const auto at = window().content.getLocalPoint(&component, local);
+        edtest::click(window(), at);
+        comptest::pump();
+    }
+
+    void click(juce::Component& component) { clickAt(component, component.getLocalBounds().getCentre()); }
+
+    /** Clicks the row of the browser's table that shows the preset. */
+    void clickRow(const juce::String& name)
+    {
+        auto& view = browser().presetTable;
+        int row = -1;
+        for (int i = 0; i < view.visibleRows.size(); ++i)
+            if (view.visibleRows.getReference(i).name == name)
+                row = i;
+        ASSERT_GE(row, 0) << name << " is not in the table";
+        clickAt(view.table, view.table.getRowPosition(row, true).getCentre());
+    }
+
+    /** Clicks a folder of the browser's tree; the table then lists the presets below it. */
+    void clickFolder(const juce::String& folderName)
+    {
+        auto* item = edtest::findFolder(browser().folderTree.rootItem.get(), folderName);
+        ASSERT_NE(item, nullptr) << folderName;
+        auto& view = browser().folderTree.treeView;
+        clickAt(view, item->getItemPosition(true).getCentre());
+    }
+
+    /** The toasts' messages, oldest first. */
+    juce::StringArray toasts()
+    {
+        juce::StringArray messages;
+        for (auto* toast : open->processor.toastManager.toasts)
+            messages.add(toast->message);
+        return messages;
+    }
+
+    /** Clears the toasts as the user does: "DISMISS" at the right end of each, while the overlay over
+        the editor takes every other click. */
+    void dismissToasts()
+    {
+        auto& overlay = open->processor.toastManager;
+        for (int i = 0; i < 10 && !overlay.toasts.isEmpty(); ++i)
+        {
+            auto& toast = *overlay.toasts.getFirst();
+            clickAt(toast, {toast.getWidth() - 30, toast.getHeight() / 2});
+            pumpUntil([&] { return !overlay.toasts.contains(&toast); });
+        }
+        EXPECT_TRUE(overlay.toasts.isEmpty());
+        EXPECT_FALSE(overlay.isVisible());
+    }
+
+    /** A key through the window's peer, which hands it to the focused component. */
+    void key(int keyCode)
+    {
+        window().content.getPeer()->handleKeyPress(juce::KeyPress(keyCode));
+        comptest::pump();
+    }
+
+    /** Opens the combo box's menu with a click in the window and waits for it; the themes open it
+        inside the editor, so that it follows the editor's scale. */
+    juce::Component* openMenu(juce::ComboBox& box)
+    {
+        const auto before = editor().getChildren();
+        click(box);
+        juce::Component* menu = nullptr;
+        pumpUntil(
+            [&]
+            {
+                const auto found = comptest::newChildren(editor(), before);
+                menu = found.size() == 1 ? found.front() : nullptr;
+                return menu != nullptr;
+            },
+            3000);
+        return menu;
+    }
+
+    bool menuOpen()
+    {
+        return topBar().presetComboBox.isPopupActive() ||
+               editor().settingsModal.scaleComboBox.isPopupActive();
+    }
+
+    std::unique_ptr<OpenEditor> open;
+    edtest::FreshProductFolder fresh;
+};
+
+TEST_F(EditorWorkflow, TheBrowserPicksPresetsByClickAndArrowKeysAndTheTopBarFollows)
+{
+    ASSERT_EQ(current(), "Initial Patch");
+    ASSERT_FALSE(browser().isVisible());
+
+    click(topBar().presetBrowserButton);
+    ASSERT_TRUE(browser().isVisible());
+    EXPECT_TRUE(topBar().presetBrowserButton.getToggleState());
+
+    // The browser lies above the content: the click at a row picks the preset, not a knob below.
+    const auto threshold = edtest::parameterValue(open->processor, "threshold");
+    clickRow("Beta");
+    EXPECT_EQ(current(), "Beta");
+    EXPECT_EQ(comboText(), "Beta");
+    EXPECT_EQ(edtest::parameterValue(open->processor, "threshold"), threshold);
+
+    // The factory folder's rows: Initial Patch, Alpha, Beta, Gamma (from Keys).
+    ASSERT_TRUE(browser().presetTable.hasKeyboardFocus(false)) << "the table takes the keys";
+    const std::pair<int, const char*> steps[] = {{juce::KeyPress::upKey, "Alpha"},
+                                                 {juce::KeyPress::downKey, "Beta"},
+                                                 {juce::KeyPress::downKey, "Gamma"},
+                                                 {juce::KeyPress::downKey, "Gamma"}}; // the last row: stays
+    for (const auto& [keyCode, expected] : steps)
+    {
+        key(keyCode);
+        EXPECT_EQ(current(), juce::String(expected));
+        EXPECT_EQ(comboText(), juce::String(expected));
+    }
+
+    clickFolder("User");
+    clickRow("Zed");
+    EXPECT_EQ(current(), "Zed");
+    EXPECT_EQ(comboText(), "Zed");
+    key(juce::KeyPress::upKey);
+    EXPECT_EQ(current(), "Mine");
+    EXPECT_EQ(comboText(), "Mine");
+
+    click(topBar().presetBrowserButton);
+    EXPECT_FALSE(browser().isVisible());
+    EXPECT_FALSE(topBar().presetBrowserButton.getToggleState());
+    EXPECT_EQ(current(), "Mine");
+}
+
+TEST_F(EditorWorkflow, PreviousAndNextStepThroughTheListAndStopAtItsEnds)
+{
+    ASSERT_EQ(current(), "Initial Patch");
+    EXPECT_FALSE(topBar().previousPresetButton.isEnabled());
+    click(topBar().previousPresetButton);
+    EXPECT_EQ(current(), "Initial Patch");
+
+    for (const juce::String name : {"Alpha", "Beta", "Gamma", "Mine", "Zed"})
+    {
+        click(topBar().nextPresetButton);
+        EXPECT_EQ(current(), name);
+        EXPECT_EQ(comboText(), name);
+    }
+    EXPECT_FALSE(topBar().nextPresetButton.isEnabled());
+    click(topBar().nextPresetButton);
+    EXPECT_EQ(current(), "Zed");
+
+    click(topBar().previousPresetButton);
+    EXPECT_EQ(current(), "Mine");
+    EXPECT_EQ(comboText(), "Mine");
+    EXPECT_TRUE(topBar().nextPresetButton.isEnabled());
+}
+
+TEST_F(EditorWorkflow, ThePresetMenuLoadsTheChosenPresetAlsoFromTheUserSubMenu)
+{
+    // Rows of the menu: Initial Patch, Alpha, Beta, Keys >, separator, User >.
+    auto* menu = openMenu(topBar().presetComboBox);
+    ASSERT_NE(menu, nullptr) << "the combo box opened no menu";
+    ASSERT_EQ(menu->getNumChildComponents(), 6);
+    ASSERT_TRUE(comptest::chooseMenuRow(*menu, 2)) << "the menu closed early";
+    ASSERT_TRUE(pumpUntil([&] { return !menuOpen(); }, 3000));
+    EXPECT_EQ(current(), "Beta");
+    EXPECT_EQ(comboText(), "Beta");
+
+    const auto before = editor().getChildren();
+    menu = openMenu(topBar().presetComboBox);
+    ASSERT_NE(menu, nullptr);
+    // Resting on "User" opens its sub-menu beside the menu; the menu polls the display's pointer for it.
+    juce::Component::SafePointer<juce::Component> user(menu->getChildComponent(5));
+    ASSERT_NE(user, nullptr);
+    juce::Desktop::setMousePosition(user->getScreenBounds().getCentre());
+    juce::Component* subMenu = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&]
+        {
+            if (user != nullptr)
+                comptest::mouseThroughPeer(window().content, comptest::centreInWindow(*user));
+            const auto found = comptest::newChildren(editor(), before);
+            subMenu = found.size() == 2 ? (found[0] == menu ? found[1] : found[0]) : nullptr;
+            return subMenu != nullptr;
+        },
+        3000))
+        << "no sub-menu";
+    ASSERT_EQ(subMenu->getNumChildComponents(), 2); // Mine, Zed
+    ASSERT_TRUE(comptest::chooseMenuRow(*subMenu, 1)) << "the menu closed early";
+    ASSERT_TRUE(pumpUntil([&] { return !menuOpen(); }, 3000));
+    EXPECT_EQ(current(), "Zed");
+    EXPECT_EQ(comboText(), "Zed");
+    EXPECT_EQ(topBar().presetComboBox.getSelectedId(), manager().currentPreset.index + 1);
+}
+
+/** The share of pixels that differ between two pictures of the same size (1 for different sizes). */
+double differingShare(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return 1.0;
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return (double)differing / (a.getWidth() * a.getHeight());
+}
+
+TEST_F(EditorWorkflow, BypassGreysTheContentAndBack)
+{
+    const juce::Component* content[] = {&editor().waveformGraph, &editor().clipperPanel,
+                                        &editor().outputPanel};
+    for (auto* c : content)
+        ASSERT_TRUE(c->isEnabled());
+    const auto enabledLook = comptest::snapshot(editor().clipperPanel);
+
+    click(topBar().bypassButton);
+    EXPECT_EQ(edtest::parameterValue(open->processor, "enable"), 0.0f);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return std::none_of(std::begin(content), std::end(content),
+                                [](auto* c) { return c->isEnabled(); });
+        }));
+    EXPECT_GT(differingShare(comptest::snapshot(editor().clipperPanel), enabledLook), 0.05) << "greyed";
+
+    click(topBar().bypassButton);
+    EXPECT_EQ(edtest::parameterValue(open->processor, "enable"), 1.0f);
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+            return std::all_of(std::begin(content), std::end(content),
+                               [](auto* c) { return c->isEnabled(); });
+        }));
+    EXPECT_EQ(differingShare(comptest::snapshot(editor().clipperPanel), enabledLook), 0.0) << "as before";
+}
+
+/** A preset file's root attribute. */
+juce::String attributeOf(const juce::File& file, const char* name)
+{
+    const auto xml = juce::XmlDocument::parse(file);
+    return xml != nullptr ? xml->getStringAttribute(name) : juce::String("(unreadable)");
+}
+
+struct SaveThroughTheDialog : EditorWorkflow
+{
+    kestrune::SavePresetModal& dialog() { return editor().savePresetModal; }
+
+    juce::AlertWindow* question() { return dynamic_cast<juce::AlertWindow*>(dialog().overwriteQuestion()); }
+
+    juce::TextButton* buttonOf(juce::AlertWindow& box, const juce::String& text)
+    {
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == text)
+                return button;
+        return nullptr;
+    }
+
+    /** Saves again under the current name (the dialog fills it in) with a changed description, and
+        answers the question with the button. */
+    void saveAgainAnswering(const juce::String& answer)
+    {
+        click(topBar().savePresetButton);
+        ASSERT_TRUE(dialog().isVisible());
+        dialogtest::typeInto(dialog().descriptionEditor, " again");
+        click(dialog().saveButton);
+        ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
+        auto* button = buttonOf(*question(), answer);
+        ASSERT_NE(button, nullptr) << answer;
+        clickThroughPeer(*button);
+        ASSERT_TRUE(pumpUntil([&] { return question() == nullptr; }));
+        comptest::pump();
+    }
+};
+
+TEST_F(SaveThroughTheDialog, SavesTheTypedFieldsAndAsksBeforeOverwriting)
+{
+    click(topBar().savePresetButton);
+    ASSERT_TRUE(dialog().isVisible());
+    // The dialog lies above the content: a click on its box's field reaches the field.
+    dialogtest::typeInto(dialog().nameEditor, "Aardvark");
+    dialogtest::typeInto(dialog().authorEditor, "Tess Ter");
+    dialogtest::typeInto(dialog().descriptionEditor, "Warm, round.");
+    dialogtest::typeInto(dialog().categoriesEditor, "Bass,Lead");
+    click(dialog().saveButton);
+    comptest::pump();
+
+    const auto file = userFolder().getChildFile("Aardvark.kpre");
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(attributeOf(file, "author"), "Tess Ter");
+    EXPECT_EQ(attributeOf(file, "description"), "Warm, round.");
+    EXPECT_EQ(attributeOf(file, "categories"), "Bass,Lead");
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(current(), "Aardvark");
+    EXPECT_EQ(comboText(), "Aardvark");
+    // The confirmation lies over the whole editor until dismissed, and takes the clicks meant for
+    // what lies below it.
+    EXPECT_EQ(toasts().size(), 1);
+    click(topBar().savePresetButton);
+    EXPECT_FALSE(dialog().isVisible());
+    dismissToasts();
+
+    const auto saved = file.loadFileAsString();
+    saveAgainAnswering("Cancel");
+    EXPECT_EQ(file.loadFileAsString(), saved) << "Cancel keeps the file";
+    EXPECT_TRUE(dialog().isVisible()) << "the dialog stays for another name";
+    click(dialog().cancelButton);
+    EXPECT_FALSE(dialog().isVisible());
+
+    saveAgainAnswering("OK");
+    EXPECT_EQ(attributeOf(file, "description"), "Warm, round. again") << "OK overwrites";
+    EXPECT_EQ(toasts().size(), 1);
+    dismissToasts();
+    EXPECT_FALSE(dialog().isVisible());
+    EXPECT_EQ(current(), "Aardvark");
+}
+
+TEST_F(SaveThroughTheDialog, WithTheBrowserOpenARowClickedAfterASaveLoadsThatRowsPreset)
+{
+    click(topBar().presetBrowserButton);
+    ASSERT_TRUE(browser().isVisible());
+    clickFolder("User");
+    clickRow("Mine");
+    ASSERT_EQ(current(), "Mine");
+
+    // The save button lies in the top bar, clear of the browser; the dialog opens above the browser.
+    click(topBar().savePresetButton);
+    ASSERT_TRUE(dialog().isVisible());
+    dialogtest::typeInto(dialog().nameEditor, "Aardvark"); // "MineAardvark", sorted before "Zed"
+    click(dialog().saveButton);
+    comptest::pump();
+    ASSERT_TRUE(userFolder().getChildFile("MineAardvark.kpre").existsAsFile());
+    ASSERT_FALSE(dialog().isVisible());
+    EXPECT_EQ(current(), "MineAardvark");
+    dismissToasts();
+
+    // The list was renumbered by the save while the table kept its rows (a saved preset joins them
+    // when the browser shows again); each click loads the preset of the row clicked.
+    for (const juce::String name : {"Zed", "Mine", "Zed"})
+    {
+        clickRow(name);
+        EXPECT_EQ(current(), name);
+        EXPECT_EQ(comboText(), name);
+    }
+    click(topBar().presetBrowserButton);
+    click(topBar().presetBrowserButton);
+    ASSERT_TRUE(browser().isVisible());
+    clickFolder("User");
+    clickRow("MineAardvark");
+    EXPECT_EQ(current(), "MineAardvark");
+}
+
+float appliedScale(juce::Component& editor)
+{
+    return edtest::transformScale(editor);
+}
+
+TEST_F(EditorWorkflow, AScaleChosenInTheSettingsDialogRescalesThisAndEveryOtherOpenEditor)
+{
+    // A second instance in the same process, its editor open in a window of its own, clear of the
+    // first one's top bar and dialog box (the display gives a point to the window in front there).
+    OpenEditor second({700, 500});
+    ASSERT_TRUE(second.ready());
+    ASSERT_FLOAT_EQ(appliedScale(editor()), 1.0f);
+    ASSERT_FLOAT_EQ(appliedScale(*second.editor), 1.0f);
+    // The watchers see whole seconds: the file changes in a later second than they started in.
+    juce::Thread::sleep(1100);
+    click(topBar().settingsButton);
+    auto& settings = editor().settingsModal;
+    ASSERT_TRUE(settings.isVisible());
+    ASSERT_TRUE(comptest::takeInputFocus(window().content));
+    auto* menu = openMenu(settings.scaleComboBox);
+    ASSERT_NE(menu, nullptr) << "the scale box opened no menu";
+    ASSERT_TRUE(comptest::chooseMenuRow(*menu, 4)) << "the menu closed early"; // "Bigger", 1.5
+
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(appliedScale(editor()) - 1.5f) < 1e-5f; }));
+    EXPECT_EQ(kestrune::SettingsFile(testsupport::productFolder().getChildFile("settings.settings"))
+                  .getValue("scale"),
+              "1.5");
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(appliedScale(*second.editor) - 1.5f) < 1e-5f; }, 2500))
+        << "the other editor follows within about a second";
+    EXPECT_FLOAT_EQ(appliedScale(editor()), 1.5f);
+}
+} // namespace
