@@ -54,9 +54,11 @@ DesktopLauncher::~DesktopLauncher()
 {
     *alive = false;
     stopTimer();
-    // Handlers that already ended are collected; the others are left to run on their own.
+    // Handlers that already ended are collected; the others are left to run on their own. A refused
+    // launch has no process: waitpid with 0 would collect any child of the host.
     for (auto& launch : launches)
-        waitpid(launch->pid, nullptr, WNOHANG);
+        if (launch->pid > 0)
+            waitpid(launch->pid, nullptr, WNOHANG);
 }
 
 void DesktopLauncher::openFile(const juce::File& file, Outcome outcome)

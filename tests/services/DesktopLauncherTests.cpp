@@ -6,6 +6,10 @@
 
 #include <memory>
 #include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -205,3 +209,25 @@ TEST_F(DesktopLauncherTest, AnOutcomeMayDestroyItsLauncher)
     EXPECT_EQ(reported, 1);
 }
 } // namespace
+
+// A refused launch has no process: closing the launcher must not reap some other child of the host.
+TEST_F(DesktopLauncherTest, ClosingWithARefusedLaunchPendingLeavesOtherChildrenAlone)
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind, so only ours is left
+    {
+    }
+    pid_t other = 0;
+    char program[] = "true";
+    char* argv[] = {program, nullptr};
+    ASSERT_EQ(posix_spawnp(&other, "true", nullptr, nullptr, argv, environ), 0);
+    juce::Thread::sleep(200); // it has exited and waits to be collected by its owner
+
+    {
+        DesktopLauncher closedAtOnce;
+        closedAtOnce.openWebPage(juce::URL("ftp://example.invalid/x"), [](bool) {});
+    }
+
+    int status = -1;
+    EXPECT_EQ(waitpid(other, &status, 0), other) << "the owner still collects its own child";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
