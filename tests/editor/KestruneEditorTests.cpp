@@ -172,8 +172,8 @@ TEST_F(EditorFixture, AValueNotYetSavedIsNotReplacedByTheFileOnDisk)
     EXPECT_TRUE(edtest::pumpUntil([&] { return std::abs(transformScale(*editor) - 2.0f) < 1e-5f; }));
 }
 
-// Needs the settings dialog's file watcher, which makes the settings file broadcast when the file changes.
-TEST_F(EditorFixture, DISABLED_AStoredScaleWrittenFromOutsideRescalesEveryOpenEditorWithinASecond)
+// Through each editor's settings dialog, whose file watcher makes the settings file broadcast.
+TEST_F(EditorFixture, AStoredScaleWrittenFromOutsideRescalesEveryOpenEditorWithinASecond)
 {
     writeStoredScale("1");
     open();
