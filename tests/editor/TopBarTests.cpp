@@ -239,11 +239,13 @@ TEST_F(TopBarWindow, ChoosingAPresetInTheMenuSendsItsIndexOnlyWhenItChanges)
         comptest::pump(50);
         return released;
     };
+    // A menu that lost the focus between press and release closes without choosing: judged by the
+    // selection it leaves (choosing the selected row again cannot be told apart from that).
     const auto choose = [&](int row)
     {
         bool chosen = false;
         for (int tries = 0; tries < 5 && !chosen; ++tries)
-            chosen = attempt(row);
+            chosen = attempt(row) && bar.presetComboBox.getSelectedId() == row + 1;
         EXPECT_TRUE(chosen) << "the menu never stayed open";
     };
 
