@@ -244,7 +244,7 @@ TEST_F(TopBarWindow, ChoosingAPresetInTheMenuSendsItsIndexOnlyWhenItChanges)
     const auto choose = [&](int row)
     {
         bool chosen = false;
-        for (int tries = 0; tries < 5 && !chosen; ++tries)
+        for (int tries = 0; tries < 20 && !chosen; ++tries) // other tests on the display take the focus
             chosen = attempt(row) && bar.presetComboBox.getSelectedId() == row + 1;
         EXPECT_TRUE(chosen) << "the menu never stayed open";
     };
