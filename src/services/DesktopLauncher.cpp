@@ -1,5 +1,6 @@
 #include "services/DesktopLauncher.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <spawn.h>
@@ -46,6 +47,38 @@ void report(const DesktopLauncher::Outcome& outcome, bool opened)
     if (outcome)
         outcome(opened);
 }
+
+/** Collects the handlers no launcher waits for any more (its launcher is gone, or its patience ran
+    out): an ended child nobody collects stays in the process table for the life of the host.
+    Message thread only. */
+class HandlerReaper : private juce::Timer, public juce::DeletedAtShutdown
+{
+public:
+    ~HandlerReaper() override { clearSingletonInstance(); }
+
+    void adopt(pid_t pid)
+    {
+        pids.push_back(pid);
+        startTimer(500);
+    }
+
+    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(HandlerReaper)
+
+private:
+    void timerCallback() override
+    {
+        // Collected now (the pid), or already by someone else (-1): either way no longer ours to wait for.
+        pids.erase(std::remove_if(pids.begin(), pids.end(),
+                                  [](pid_t pid) { return waitpid(pid, nullptr, WNOHANG) != 0; }),
+                   pids.end());
+        if (pids.empty())
+            stopTimer();
+    }
+
+    std::vector<pid_t> pids;
+};
+
+JUCE_IMPLEMENT_SINGLETON(HandlerReaper)
 } // namespace
 
 DesktopLauncher::DesktopLauncher() = default;
@@ -54,9 +87,11 @@ DesktopLauncher::~DesktopLauncher()
 {
     *alive = false;
     stopTimer();
-    // Handlers that already ended are collected; the others are left to run on their own.
+    // Handlers that already ended are collected; the others run on and are collected when they end. A
+    // refused launch has no process: waitpid with 0 would collect any child of the host.
     for (auto& launch : launches)
-        waitpid(launch->pid, nullptr, WNOHANG);
+        if (launch->pid > 0 && waitpid(launch->pid, nullptr, WNOHANG) == 0)
+            HandlerReaper::getInstance()->adopt(launch->pid);
 }
 
 void DesktopLauncher::openFile(const juce::File& file, Outcome outcome)
@@ -109,6 +144,8 @@ void DesktopLauncher::timerCallback()
             {
                 done = juce::Time::getMillisecondCounter() - launch.startedMs >= (juce::uint32)patienceMs;
                 opened = done;
+                if (done)
+                    HandlerReaper::getInstance()->adopt(launch.pid);
             }
             else
             {

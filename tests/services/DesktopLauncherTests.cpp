@@ -6,6 +6,10 @@
 
 #include <memory>
 #include <optional>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -208,3 +212,79 @@ TEST_F(DesktopLauncherTest, AnOutcomeMayDestroyItsLauncher)
     EXPECT_EQ(reported, 1);
 }
 } // namespace
+
+// A refused launch has no process: closing the launcher must not reap some other child of the host.
+TEST_F(DesktopLauncherTest, ClosingWithARefusedLaunchPendingLeavesOtherChildrenAlone)
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind, so only ours is left
+    {
+    }
+    pid_t other = 0;
+    char program[] = "true";
+    char* argv[] = {program, nullptr};
+    ASSERT_EQ(posix_spawnp(&other, "true", nullptr, nullptr, argv, environ), 0);
+    juce::Thread::sleep(200); // it has exited and waits to be collected by its owner
+
+    {
+        DesktopLauncher closedAtOnce;
+        closedAtOnce.openWebPage(juce::URL("ftp://example.invalid/x"), [](bool) {});
+    }
+
+    int status = -1;
+    EXPECT_EQ(waitpid(other, &status, 0), other) << "the owner still collects its own child";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+/** Children of this process that have ended and that nobody has collected. */
+int uncollectedChildren()
+{
+    int count = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(juce::File("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto stat = entry.getFile().getChildFile("stat").loadFileAsString();
+        const auto fields =
+            juce::StringArray::fromTokens(stat.fromLastOccurrenceOf(")", false, false), " ", "");
+        if (fields.size() > 2 && fields[1] == "Z" && fields[2].getIntValue() == (int)getpid())
+            ++count;
+    }
+    return count;
+}
+
+// A handler still running when its launcher goes (the manual still open when the editor closes) is
+// collected once it ends, so no ended process is left behind for the life of the host.
+TEST_F(DesktopLauncherTest, AHandlerThatOutlivesItsLauncherIsCollectedWhenItEnds)
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind
+    {
+    }
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    stub.lingerSeconds(0.3);
+    {
+        DesktopLauncher closedAtOnce;
+        closedAtOnce.openFile(file);
+    }
+    EXPECT_TRUE(pumpUntil([&] { return stub.calls().size() == 1; }));
+    juce::Thread::sleep(500); // the handler has ended by now
+    EXPECT_TRUE(pumpUntil([] { return uncollectedChildren() == 0; }));
+}
+
+// A handler that waits for its application past the launcher's patience counts as opened, and is
+// collected when it ends although its launcher no longer waits for it.
+TEST_F(DesktopLauncherTest, AHandlerOutlastingThePatienceIsCollectedWhenItEnds)
+{
+    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind
+    {
+    }
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    stub.lingerSeconds(DesktopLauncher::patienceMs / 1000.0 + 0.3);
+
+    std::optional<bool> opened;
+    launcher.openFile(file, [&opened](bool result) { opened = result; });
+    ASSERT_TRUE(pumpUntil([&] { return opened.has_value(); }, DesktopLauncher::patienceMs + 5000));
+    EXPECT_TRUE(*opened);
+    juce::Thread::sleep(800); // the handler has ended by now
+    EXPECT_TRUE(pumpUntil([] { return uncollectedChildren() == 0; }));
+}
