@@ -4,8 +4,9 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config juce-modules-source libcurl4-gnutls-dev libfreetype-dev
                 libfontconfig-dev libpng-dev libjpeg-dev zlib1g-dev libx11-dev libxext-dev libxrandr-dev
                 libxinerama-dev libxcursor-dev)
-# The user manual is typeset at build time (scripts/make-manual.sh).
-MANUAL_PACKAGES=(groff ghostscript netpbm)
+# The user manual is typeset at build time (scripts/make-manual.sh); xdg-utils gives the plug-in the
+# desktop's handler that opens it, the log folder and preset folders.
+MANUAL_PACKAGES=(groff ghostscript netpbm xdg-utils)
 # Further packages for the tests, the benchmarks and the fuzzers.
 TEST_PACKAGES=(libxtst-dev googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
 
