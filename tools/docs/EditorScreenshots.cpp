@@ -90,9 +90,9 @@ void runDisplayTimers(juce::Component& root)
 
 /** Plays the seconds of the loop through the processor block by block, with the editor's timers and
     pending messages run between blocks. */
-void playDrums(BrinzelAudioProcessor& processor, BrinzelAudioProcessorEditor& editor, double seconds)
+void playDrums(DrumLoop& drums, BrinzelAudioProcessor& processor, BrinzelAudioProcessorEditor& editor,
+               double seconds)
 {
-    DrumLoop drums;
     juce::AudioBuffer<float> buffer(2, blockSize);
     juce::MidiBuffer midi;
     const int blocks = (int)(seconds * sampleRate / blockSize);
@@ -314,10 +314,14 @@ int run(const juce::File& folder, const juce::StringArray& wanted)
     std::unique_ptr<BrinzelAudioProcessorEditor> editor(
         dynamic_cast<BrinzelAudioProcessorEditor*>(processor.createEditor()));
     if (editor == nullptr)
+    {
+        std::cerr << "editor_screenshots: the processor made no editor of its own\n";
         return 1;
+    }
 
     Writer out(folder, wanted);
-    playDrums(processor, *editor, 4.9);
+    DrumLoop drums;
+    playDrums(drums, processor, *editor, 4.9);
     writeTheme(*editor, "classic", out);
 
     // The Night theme as the desktop default, as when the host's editor runs in it.
@@ -325,7 +329,7 @@ int run(const juce::File& folder, const juce::StringArray& wanted)
     juce::Typeface::clearTypefaceCache();
     editor->sendLookAndFeelChange();
     editor->resized();
-    playDrums(processor, *editor, 0.5);
+    playDrums(drums, processor, *editor, 0.5);
     writeTheme(*editor, "night", out);
 
     editor.reset();
