@@ -1,6 +1,7 @@
 // The preset browser in a real window under the test display: rows chosen with the mouse and the
 // arrow keys, the folder tree, the category filters, the random choice and the row menu, on preset
 // folders written below the temporary HOME.
+#include "EditorTestSupport.h"
 #include "components/ComponentTestSupport.h"
 #include "editor/PresetBrowser.h"
 #include "lookandfeel/VexaLibLookAndFeel.h"
@@ -106,7 +107,7 @@ public:
 
     void clickFolder(const juce::String& folderName)
     {
-        auto* item = findFolder(browser.folderTree.rootItem.get(), folderName);
+        auto* item = edtest::findFolder(browser.folderTree.rootItem.get(), folderName);
         ASSERT_NE(item, nullptr) << folderName;
         auto& view = browser.folderTree.treeView;
         click(inWindow(view, item->getItemPosition(true).getCentre()));
@@ -162,20 +163,6 @@ public:
     LoadCounter counter;
     comptest::PeerWindow window{{100, 100, 820, 632}};
     kestrune::PresetBrowser browser{&processor.presetManager};
-
-private:
-    static juce::TreeViewItem* findFolder(juce::TreeViewItem* item, const juce::String& name)
-    {
-        if (item == nullptr)
-            return nullptr;
-        if (auto* folder = dynamic_cast<kestrune::PresetTreeItem*>(item))
-            if (folder->node["folder_name"].toString() == name)
-                return item;
-        for (int i = 0; i < item->getNumSubItems(); ++i)
-            if (auto* found = findFolder(item->getSubItem(i), name))
-                return found;
-        return nullptr;
-    }
 };
 
 class BrowserTest : public ::testing::Test
