@@ -307,8 +307,25 @@ TEST(LevelMeterRepaint, OnlyAChangeOrDisablingRepaintsTheMeterInItsWindow)
         return meter.paints;
     };
 
+    // The window's own first paints (mapping, exposure) come when a busy X server gets to them: count
+    // only after they have come and stopped.
+    const auto settle = [&meter]
+    {
+        auto* messages = juce::MessageManager::getInstance();
+        for (int waited = 0; meter.paints == 0 && waited < 5000; waited += 50)
+            messages->runDispatchLoopUntil(50);
+        for (int quiet = 0, waited = 0; quiet < 300 && waited < 5000; waited += 50)
+        {
+            meter.paints = 0;
+            messages->runDispatchLoopUntil(50);
+            quiet = meter.paints == 0 ? quiet + 50 : 0;
+        }
+    };
+
     channel.peak.store(0.5);
+    settle();
     ticksThenPaints(1);
+    settle();
     EXPECT_EQ(ticksThenPaints(3), 0); // steady levels
     channel.peak.store(0.4);
     EXPECT_GT(ticksThenPaints(1), 0);
