@@ -7,7 +7,7 @@
 // benchmark never touch the real configuration folder.
 #include "plugin/PluginProcessor.h"
 #include "core/ProductInfo.h"
-#include "support/TemporaryHome.h"
+#include "support/JuceBenchmarkMain.h"
 #include "support/UserPresets.h"
 
 #include <benchmark/benchmark.h>
@@ -176,14 +176,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    const testsupport::TemporaryHome home("drovaquen-bench-home");
-    if (!home.wasMade())
-        return 2;
-
-    const juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarksWithJuce(argc, argv, &reporter);
 }
