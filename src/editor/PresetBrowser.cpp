@@ -126,13 +126,8 @@ void PresetBrowser::selectCurrentPreset()
 
 bool PresetBrowser::loadPresetOfRow(const PresetManager::PresetInfo& row)
 {
-    if (presetManager == nullptr)
-        return false;
-
-    for (const auto& listed : presetManager->presets)
-        if (listed.path == row.path)
-            return presetManager->loadPreset(listed.index);
-    return false;
+    const auto* listed = presetManager != nullptr ? presetManager->findPreset(row.path) : nullptr;
+    return listed != nullptr && presetManager->loadPreset(listed->index);
 }
 
 void PresetBrowser::loadRandomPreset()

@@ -178,14 +178,13 @@ void SavePresetModal::buttonClicked(juce::Button* button)
 
     // Asked without a modal loop, so the host may close the editor meanwhile: the answer then finds
     // no dialog and nothing happens.
-    const auto options =
-        juce::MessageBoxOptions()
-            .withIconType(juce::MessageBoxIconType::QuestionIcon)
-            .withTitle("Overwite Preset?")
-            .withMessage("A preset already exists with that name. Would you like to overwrite it?")
-            .withButton("OK")
-            .withButton("Cancel")
-            .withAssociatedComponent(this);
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType(juce::MessageBoxIconType::QuestionIcon)
+                             .withTitle(PresetManager::overwriteQuestionTitle)
+                             .withMessage(PresetManager::overwriteQuestionMessage)
+                             .withButton("OK")
+                             .withButton("Cancel")
+                             .withAssociatedComponent(this);
 
     juce::Component::SafePointer<SavePresetModal> dialog(this);
     juce::AlertWindow::showAsync(options,

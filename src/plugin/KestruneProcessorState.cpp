@@ -147,16 +147,10 @@ void KestruneProcessor::restoreState(const void* data, int sizeInBytes)
 
     // Only the current-preset record follows the state; the parameters already came from it.
     const auto presetPath = valueTreeState.state.getProperty(presetPathProperty).toString();
-    const auto& presets = presetManager.presets;
-    if (!presets.isEmpty())
+    if (!presetManager.presets.isEmpty())
     {
-        presetManager.currentPreset = presets.getReference(0);
-        for (const auto& preset : presets)
-            if (preset.path == presetPath)
-            {
-                presetManager.currentPreset = preset;
-                break;
-            }
+        const auto* restored = presetManager.findPreset(presetPath);
+        presetManager.currentPreset = restored != nullptr ? *restored : presetManager.presets.getReference(0);
     }
 
     valueTreeState.state.removeProperty(presetPathProperty, nullptr);

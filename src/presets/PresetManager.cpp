@@ -85,6 +85,14 @@ PresetManager::PresetInfo PresetManager::makePresetInfo(const juce::ValueTree& n
     return info;
 }
 
+const PresetManager::PresetInfo* PresetManager::findPreset(const juce::String& path) const
+{
+    for (const auto& preset : presets)
+        if (preset.path == path)
+            return &preset;
+    return nullptr;
+}
+
 PresetManager::PresetManager(PresetHooks* presetHooks, juce::AudioProcessorValueTreeState* state,
                              vexa::ToastManager* toasts, std::function<void(juce::ValueTree)>* loadCallback)
     : hooks(presetHooks), valueTreeState(state), toastManager(toasts), stateLoadCallback(loadCallback)
@@ -294,9 +302,8 @@ juce::File PresetManager::userPresetFileFor(const juce::String& name) const
 bool PresetManager::askToOverwrite()
 {
     // Synchronous: runs a modal loop until the user answers (closing the box counts as Cancel).
-    return juce::AlertWindow::showOkCancelBox(
-        juce::MessageBoxIconType::QuestionIcon, "Overwite Preset?",
-        "A preset already exists with that name. Would you like to overwrite it?", {}, {}, nullptr, nullptr);
+    return juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, overwriteQuestionTitle,
+                                              overwriteQuestionMessage, {}, {}, nullptr, nullptr);
 }
 
 void PresetManager::showError(const juce::String& message)
@@ -369,9 +376,8 @@ void PresetManager::savePreset(PresetSaveRequest request)
 
     loadPresets();
 
-    for (const auto& preset : presets)
-        if (preset.path == target.getFullPathName())
-            currentPreset = preset;
+    if (const auto* saved = findPreset(target.getFullPathName()))
+        currentPreset = *saved;
 
     if (hooks != nullptr)
         hooks->presetListChanged();

@@ -88,6 +88,10 @@ public:
     /** The record of a preset node of the tree, as the list holds it. */
     static PresetInfo makePresetInfo(const juce::ValueTree& node);
 
+    /** The listed preset with this file path (the built-in "Initial Patch" has the empty path), or
+        null. Paths, not numbers, identify a preset across rescans, which renumber the list. */
+    const PresetInfo* findPreset(const juce::String& path) const;
+
     /** Sorts a node's children, and recursively theirs: "Initial Patch", presets, then folders. */
     static void sortPresetTree(juce::ValueTree& node);
 
@@ -103,6 +107,11 @@ public:
         overwrite. By default a modal OK/Cancel box; the editor's save dialog asks the user without a
         modal loop and answers here for its own saves; tests answer without a display. */
     std::function<bool()> confirmOverwrite;
+
+    /** The overwrite question's texts, wherever it is asked. */
+    static constexpr const char* overwriteQuestionTitle = "Overwite Preset?";
+    static constexpr const char* overwriteQuestionMessage =
+        "A preset already exists with that name. Would you like to overwrite it?";
 
     struct PresetTreeComparator
     {
