@@ -190,15 +190,20 @@ void WaveformGraph::paintOverChildren(juce::Graphics& g)
     }
     else
     {
-        for (int k = 0; k < fadeColumns; ++k)
-        {
-            g.setColour(fadeColour(k));
-            g.fillRect((cursorColumn + 1 + k) % cells, 0, 1, height);
-        }
+        fillFadeColumns(g, cursorColumn + 1, cells);
     }
 
     g.setColour(backgroundColour);
     g.drawRect(getLocalBounds(), 1);
+}
+
+void WaveformGraph::fillFadeColumns(juce::Graphics& g, int firstColumn, int columnsBeforeWrap) const
+{
+    for (int k = 0; k < fadeColumns; ++k)
+    {
+        g.setColour(fadeColour(k));
+        g.fillRect((firstColumn + k) % columnsBeforeWrap, 0, 1, getHeight());
+    }
 }
 
 juce::Colour WaveformGraph::fadeColour(int step) const
@@ -313,11 +318,7 @@ void WaveformGraph::refreshTraces(float scale)
                                     gridImage.getHeight(), true);
             juce::Graphics fadeGraphics(fadeImage);
             fadeGraphics.addTransform(juce::AffineTransform::scale(scale));
-            for (int k = 0; k < fadeColumns; ++k)
-            {
-                fadeGraphics.setColour(fadeColour(k));
-                fadeGraphics.fillRect(k, 0, 1, height);
-            }
+            fillFadeColumns(fadeGraphics, 0, fadeColumns);
         }
         drawTraceColumns(0, width);
         pendingAll = true;

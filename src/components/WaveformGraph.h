@@ -81,6 +81,8 @@ private:
     void addCursorBand(int cursorColumn); // the cursor and its fade band, wrapped, to the pending repaint
     void requestPendingRepaints();
     juce::Colour fadeColour(int step) const; // of the band's column `step` after the cursor
+    // The band's columns from `firstColumn` on, wrapping to column 0 at `columnsBeforeWrap`.
+    void fillFadeColumns(juce::Graphics& g, int firstColumn, int columnsBeforeWrap) const;
 
     /** The theme's colours for the background, the grid and each trace. */
     void readColours();
