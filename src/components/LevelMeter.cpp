@@ -1,5 +1,6 @@
 #include "LevelMeter.h"
 
+#include "engine/Saturator.h"
 #include "lookandfeel/VexaLibLookAndFeel.h"
 
 #include <cmath>
@@ -211,9 +212,7 @@ void LevelMeterPeakValue::timerCallback()
         return;
     }
 
-    auto d = 20.0f * std::log10(v);
-    if (!(d > -100.0f))
-        d = -100.0f;
+    auto d = gainToDecibels(v);
     if (mode == 1 && v > 0.01f)
         d += 3.0f;
     // Rounded first, so a level just under 0 dB reads "0.0", not "-0.0".

@@ -14,12 +14,6 @@ float proportionIn(const juce::NormalisableRange<float>& range, float value)
     return juce::jlimit(0.0f, 1.0f, range.convertTo0to1(clamped));
 }
 
-float levelToDecibels(float level)
-{
-    float dB = level > 0.0f ? 20.0f * std::log10(level) : -100.0f;
-    return dB <= -100.0f ? -100.0f : dB;
-}
-
 juce::Path dashed(const juce::Path& path, float thickness, float dash)
 {
     const float lengths[] = {dash, dash};
@@ -232,7 +226,7 @@ void SaturatorGraph::updateCurve()
             const float x = left + (float)i;
             const float t = range.start + (float)i * step;
             const float yId = yOf(t);
-            const float yCurve = yOf(levelToDecibels(saturator->processSample(decibelsToGain(t))));
+            const float yCurve = yOf(gainToDecibels(saturator->processSample(decibelsToGain(t))));
             extend(curvePath, i == 0, x, yCurve);
             extend(identityPath, i == 0, x, yId);
             fillPath.lineTo(x, yCurve);
@@ -312,7 +306,7 @@ int SaturatorGraph::shadeEdge(float level) const
         return juce::jmax(
             plot.getX() + plot.getWidth() / 2,
             (int)((float)plot.getX() + (float)plot.getWidth() * proportionIn(amplitudeRange, level)));
-    const float levelDb = levelToDecibels(level);
+    const float levelDb = gainToDecibels(level);
     return levelDb > decibelRange.start ? juce::jmax(plot.getX(), (int)xOf(levelDb)) : plot.getX();
 }
 

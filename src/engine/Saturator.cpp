@@ -262,7 +262,14 @@ void SoftClipper::processBlock(const juce::dsp::ProcessContextReplacing<float>& 
 void HardClipper::setParameter(int index, float value)
 {
     if (index == 0)
-        ceiling.store(decibelsToGain(value), std::memory_order_relaxed);
+        setCeiling(decibelsToGain(value));
+    else
+        bumpVersion();
+}
+
+void HardClipper::setCeiling(float linearGain)
+{
+    ceiling.store(linearGain, std::memory_order_relaxed);
     bumpVersion();
 }
 

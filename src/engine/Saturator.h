@@ -95,12 +95,21 @@ public:
     void updateParameters() override {}
     void processBlock(const juce::dsp::ProcessContextReplacing<float>& context) override;
 
-    void setCeiling(float linearGain) { ceiling.store(linearGain, std::memory_order_relaxed); }
+    /** Stores the ceiling, then publishes a new version for it, as setParameter does. */
+    void setCeiling(float linearGain);
     float getCeiling() const { return ceiling.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<float> ceiling{0.0f};
 };
+
+/** dB = 20 log10(gain) in single precision, -100 at or below -100 dB and for a gain that is not positive
+    (NaN included). */
+inline float gainToDecibels(float gain)
+{
+    const float dB = gain > 0.0f ? 20.0f * std::log10(gain) : -100.0f;
+    return dB > -100.0f ? dB : -100.0f;
+}
 
 /** gain = 10^(dB/20) in single precision, exactly 0 at or below -100 dB. */
 inline float decibelsToGain(float dB)

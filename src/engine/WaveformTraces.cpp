@@ -1,5 +1,7 @@
 #include "WaveformTraces.h"
 
+#include "Saturator.h"
+
 #include <cmath>
 #include <limits>
 
@@ -111,15 +113,7 @@ void WaveformTraceProcessor::pushBlock(int traceIndex, const juce::dsp::AudioBlo
             trace.smoothed = v;
         }
 
-        float levelDb = -100.0f;
-        if (v > 0.0f)
-        {
-            const float dB = 20.0f * std::log10(v);
-            if (dB > -100.0f)
-                levelDb = dB;
-        }
-
-        history[trace.writeIndex] = levelDb;
+        history[trace.writeIndex] = gainToDecibels(v);
         trace.sampleCount = 0;
         trace.blockPeak = 0.0f;
         if (++trace.writeIndex >= cells)

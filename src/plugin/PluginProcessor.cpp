@@ -226,7 +226,6 @@ void BrinzelAudioProcessor::parameterChanged(const juce::String& parameterID, fl
 
     const float ceilingDb = thresholdDb + outGainDb;
     hardClipper.setCeiling(ceilingDb > 0.0f ? 1.0f : vexa::decibelsToGain(ceilingDb));
-    hardClipper.bumpVersion();
 
     metersProcessor.resetMaxima();
 }
