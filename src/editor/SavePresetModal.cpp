@@ -66,18 +66,12 @@ SavePresetModal::~SavePresetModal()
     cancelButton.setLookAndFeel(nullptr);
 }
 
-void SavePresetModal::showError(const juce::String& message)
-{
-    if (presetManager != nullptr && presetManager->toastManager != nullptr)
-        presetManager->toastManager->showError(message);
-}
-
 bool SavePresetModal::makeUserFolder()
 {
     const juce::File folder(presetManager->userPresetFolder);
 
     if (folder.exists() && !folder.hasWriteAccess())
-        showError("Unable to write to user preset folder: " + folder.getFullPathName());
+        presetManager->showError("Unable to write to user preset folder: " + folder.getFullPathName());
 
     if (folder.exists())
         return true;
@@ -87,16 +81,17 @@ bool SavePresetModal::makeUserFolder()
     if (created.wasOk())
         return true;
 
-    showError("Unable to create user preset folder: " + created.getErrorMessage());
+    presetManager->showError("Unable to create user preset folder: " + created.getErrorMessage());
 
     const auto productFolder = folder.getParentDirectory().getParentDirectory();
     if (!productFolder.hasWriteAccess())
-        showError("No permission to write to top-level presets folder: " + productFolder.getFullPathName());
+        presetManager->showError("No permission to write to top-level presets folder: " +
+                                 productFolder.getFullPathName());
 
     const auto presetsFolder = folder.getParentDirectory();
     if (presetsFolder.exists() && !presetsFolder.hasWriteAccess())
-        showError("No permission to write to exisitng Kestrune preset folder: " +
-                  presetsFolder.getFullPathName());
+        presetManager->showError("No permission to write to exisitng Kestrune preset folder: " +
+                                 presetsFolder.getFullPathName());
 
     return false;
 }

@@ -47,7 +47,6 @@ private:
     bool makeUserFolder();
     void fillFields();
     void save(const PresetManager::PresetSaveRequest& request, bool overwrite);
-    void showError(const juce::String& message);
 
     juce::Component::SafePointer<juce::Component> question;
 

@@ -16,8 +16,6 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
       presetManager(this, &valueTreeState, &toastManager, &stateLoadCallback),
       settingsFile(juce::File(settingsFilePath())), sharedLogger(acquireSharedLogger())
 {
-    presetManager.listeners.add(&programChangeNotifier);
-
     // The update check is optional: a processor without it is better than a failing host.
     const bool made =
         withoutEscapingExceptions("Update check not started",
@@ -33,8 +31,6 @@ KestruneProcessor::KestruneProcessor(const BusesProperties& buses)
 
 KestruneProcessor::~KestruneProcessor()
 {
-    presetManager.listeners.remove(&programChangeNotifier);
-
     // The derived destructor removes them before its members go; here it is too late for a
     // notification already on its way, so say so.
     if (!listenedParameterIds.isEmpty())
@@ -42,11 +38,6 @@ KestruneProcessor::~KestruneProcessor()
         juce::Logger::writeToLog("Parameter listeners outlived the derived processor");
         removeParameterListeners();
     }
-}
-
-void KestruneProcessor::ProgramChangeNotifier::presetLoaded(PresetManager::PresetInfo)
-{
-    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 
 void KestruneProcessor::removeParameterListeners()
@@ -134,6 +125,12 @@ void KestruneProcessor::stateLoadFinished(bool, bool) {}
 void KestruneProcessor::presetListChanged()
 {
     updateHostDisplay();
+}
+
+void KestruneProcessor::currentPresetLoaded()
+{
+    // Whoever loaded it, the editor included: the host's program display follows.
+    updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
 }
 
 void KestruneProcessor::presetAuthorUsed(const juce::String& author)

@@ -53,6 +53,7 @@ public:
     void stateSaveFinished(bool isPreset, bool isInitialState) override;
     void stateLoadFinished(bool isPreset, bool isInitialState) override;
     void presetListChanged() override;
+    void currentPresetLoaded() override;
     void presetAuthorUsed(const juce::String& author) override;
 
     virtual void processAudioBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) = 0;
@@ -99,17 +100,6 @@ protected:
     void removeParameterListeners();
 
 private:
-    /** Tells the host the current program changed whenever a preset loads, whoever loaded it (the
-        editor's menu, browser or buttons), so the host's program display never goes stale. */
-    struct ProgramChangeNotifier : PresetManager::Listener
-    {
-        explicit ProgramChangeNotifier(juce::AudioProcessor& p) : processor(p) {}
-        void presetSaved(PresetManager::PresetInfo) override {}
-        void presetLoaded(PresetManager::PresetInfo) override;
-        juce::AudioProcessor& processor;
-    };
-    ProgramChangeNotifier programChangeNotifier{*this};
-
     // The bodies of the program and state calls above, which let no exception reach the host.
     void changeProgram(int index);
     void saveState(juce::MemoryBlock& destData);

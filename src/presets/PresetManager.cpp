@@ -457,7 +457,10 @@ bool PresetManager::loadPreset(int index)
     listeners.call([this](Listener& listener) { listener.presetLoaded(currentPreset); });
 
     if (hooks != nullptr)
+    {
+        hooks->currentPresetLoaded();
         hooks->stateLoadFinished(true, index == 0);
+    }
 
     return true;
 }

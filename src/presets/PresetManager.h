@@ -27,6 +27,9 @@ public:
     /** The preset list or the current preset changed: the host's program list is stale. */
     virtual void presetListChanged() = 0;
 
+    /** A preset was loaded, by whoever asked (the host or the editor): the host's current program moved. */
+    virtual void currentPresetLoaded() = 0;
+
     /** A preset was saved with this author name: remember it for the next save. */
     virtual void presetAuthorUsed(const juce::String& author) = 0;
 };
@@ -138,9 +141,11 @@ public:
         file would not lie inside the user folder ("." and ".." resolved; "/" addresses sub-folders). */
     juce::File userPresetFileFor(const juce::String& name) const;
 
+    /** An error toast, when the manager has a toast overlay. */
+    void showError(const juce::String& message);
+
 private:
     void numberPresets(const juce::ValueTree& node, int& counter);
-    void showError(const juce::String& message);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetManager)
 };
