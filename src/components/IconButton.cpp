@@ -139,8 +139,6 @@ IconButton::IconButton(const void* svgData, size_t svgSize, const juce::String& 
                        juce::AudioProcessorValueTreeState& state)
     : vexa::IconButton(svgData, svgSize)
 {
-    setTriggeredOnMouseDown(true);
-
     // Without the parameter there is nothing to follow or to set: the button stays off.
     const auto* raw = state.getRawParameterValue(parameterId);
     if (raw == nullptr || state.getParameter(parameterId) == nullptr)

@@ -5,7 +5,6 @@ namespace vexa
 TooltipPanel::TooltipPanel()
 {
     addAndMakeVisible(tooltipLabel);
-    tooltipLabel.setFont(juce::Font(10.0f));
     startTimer(33);
 }
 

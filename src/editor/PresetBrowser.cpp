@@ -53,9 +53,12 @@ PresetBrowser::PresetBrowser(PresetManager* manager) : presetManager(manager)
 
     presetTable.onRowClicked = [this](const PresetManager::PresetInfo& row)
     {
-        loadPresetOfRow(row);
-        updatePresetDisplay();
-        selectCurrentPreset(); // also after a load that failed
+        // A load refreshes through presetLoaded; a failed one must still put the highlight back.
+        if (!loadPresetOfRow(row))
+        {
+            updatePresetDisplay();
+            selectCurrentPreset();
+        }
     };
     folderTree.onFolderSelected = [this](juce::ValueTree folder)
     {
