@@ -76,7 +76,7 @@ juce::Colour IconButton::findShadeColour(Shade shade) const
 {
     const int id = shade == disabled ? disabledTextColourId
                                      : (shade == highlightedShade ? highlightedTextColourId : textColourId);
-    if (isColourSpecified(id) || getLookAndFeel().isColourSpecified(id))
+    if (VexaLibLookAndFeel::hasColour(*this, id))
         return findColour(id);
 
     if (shade == highlightedShade)

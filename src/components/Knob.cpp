@@ -1,5 +1,6 @@
 #include "components/Knob.h"
 
+#include "lookandfeel/VexaLibLookAndFeel.h"
 #include <cmath>
 #include <cstdlib>
 
@@ -7,7 +8,6 @@ namespace vexa::params
 {
 namespace
 {
-constexpr int highlightedTextColourId = 0x5000006;
 constexpr const char* colourPropertyPrefix = "jcclr_"; // how juce::Component keeps colours set on it
 } // namespace
 
@@ -34,9 +34,9 @@ Knob::Knob(juce::String name, juce::String parameterId, juce::AudioProcessorValu
     nameLabel.setText(name, juce::dontSendNotification);
     addAndMakeVisible(valueLabel);
     valueLabel.setText(name, juce::dontSendNotification);
-    if (isColourSpecified(highlightedTextColourId) ||
-        getLookAndFeel().isColourSpecified(highlightedTextColourId))
-        valueLabel.setColour(juce::Label::textColourId, findColour(highlightedTextColourId));
+    if (VexaLibLookAndFeel::hasColour(*this, VexaLibLookAndFeel::highlightedTextColourId))
+        valueLabel.setColour(juce::Label::textColourId,
+                             findColour(VexaLibLookAndFeel::highlightedTextColourId));
     valueLabel.setEditable(true, false, false);
     valueLabel.onTextChange = [this] { valueTyped(); };
     valueLabel.onEditorHide = [this]

@@ -12,14 +12,6 @@ namespace
 constexpr auto relaxed = std::memory_order_relaxed;
 constexpr int pollIntervalMs = 33;
 
-// The library's look and feel sets the meter colours; any other one gets plain stand-ins.
-juce::Colour colourOr(const juce::Component& component, int colourId, juce::Colour fallback)
-{
-    if (component.isColourSpecified(colourId) || component.getLookAndFeel().isColourSpecified(colourId))
-        return component.findColour(colourId);
-    return fallback;
-}
-
 double finiteOrZero(double value)
 {
     return std::isfinite(value) ? value : 0.0;
@@ -90,15 +82,17 @@ juce::Rectangle<int> LevelMeter::getLevelBounds(bool isRms, float level) const
 void LevelMeter::paint(juce::Graphics& g)
 {
     auto& lf = getLookAndFeel();
-    g.fillAll(colourOr(*this, backgroundColourId, lf.findColour(juce::ResizableWindow::backgroundColourId)));
+    g.fillAll(VexaLibLookAndFeel::colourOr(*this, backgroundColourId,
+                                           lf.findColour(juce::ResizableWindow::backgroundColourId)));
 
     if (!isEnabled())
         return;
     if (options.inverted && peak <= 0.0 && maxPeak <= 0.0)
         return;
 
-    const auto barColour = colourOr(*this, barColourId, lf.findColour(juce::Slider::thumbColourId));
-    const auto overColour = colourOr(*this, overColourId, juce::Colours::red);
+    const auto barColour =
+        VexaLibLookAndFeel::colourOr(*this, barColourId, lf.findColour(juce::Slider::thumbColourId));
+    const auto overColour = VexaLibLookAndFeel::colourOr(*this, overColourId, juce::Colours::red);
     const bool over = heldPeak > 1.0;
 
     const auto peakBounds = getLevelBounds(false, (float)peak);
@@ -121,7 +115,8 @@ void LevelMeter::paint(juce::Graphics& g)
     if (options.showPeakHold && heldPeak > 0.01)
     {
         const auto q = over ? 1.0f : proportionOf(levelToDecibels(heldPeak));
-        g.setColour(over ? overColour : colourOr(*this, peakHoldColourId, juce::Colours::white));
+        g.setColour(over ? overColour
+                         : VexaLibLookAndFeel::colourOr(*this, peakHoldColourId, juce::Colours::white));
         const int w = getWidth();
         const int h = getHeight();
         if (w > h)
@@ -236,11 +231,8 @@ void LevelMeterTicks::paint(juce::Graphics& g)
     auto& lf = getLookAndFeel();
     const auto textColourId =
         isEnabled() ? VexaLibLookAndFeel::textColourId : VexaLibLookAndFeel::disabledTextColourId;
-    g.setColour(colourOr(*this, textColourId, lf.findColour(juce::Label::textColourId)));
-    if (auto* library = dynamic_cast<VexaLibLookAndFeel*>(&lf))
-        g.setFont(library->getThemeFont(8.0f));
-    else
-        g.setFont(juce::Font(8.0f));
+    g.setColour(VexaLibLookAndFeel::colourOr(*this, textColourId, lf.findColour(juce::Label::textColourId)));
+    g.setFont(VexaLibLookAndFeel::themeFontFor(*this, 8.0f));
 
     const int width = getWidth();
     for (const auto mark : marks)

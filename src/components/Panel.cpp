@@ -1,15 +1,10 @@
 #include "components/Panel.h"
 
+#include "lookandfeel/VexaLibLookAndFeel.h"
 #include "resources/VexaBinary.h"
 
 namespace vexa
 {
-namespace
-{
-constexpr int textColourId = 0x5000005;
-constexpr int disabledTextColourId = 0x5000007;
-} // namespace
-
 Panel::Panel()
 {
     addAndMakeVisible(titleLabel);
@@ -46,9 +41,7 @@ void Panel::enablementChanged()
 juce::Colour Panel::colourFor(int colourId, int fallbackColourId) const
 {
     // Under a look and feel without the theme's ids, use a colour it does know.
-    if (isColourSpecified(colourId) || getLookAndFeel().isColourSpecified(colourId))
-        return findColour(colourId);
-    return findColour(fallbackColourId);
+    return VexaLibLookAndFeel::colourOr(*this, colourId, findColour(fallbackColourId));
 }
 
 void Panel::paint(juce::Graphics& g)
@@ -58,8 +51,9 @@ void Panel::paint(juce::Graphics& g)
     else
         g.fillAll(findColour(juce::ResizableWindow::backgroundColourId));
 
-    const auto textColour = colourFor(textColourId, juce::Label::textColourId);
-    g.setColour(isEnabled() ? textColour : colourFor(disabledTextColourId, juce::Label::textColourId));
+    const auto textColour = colourFor(VexaLibLookAndFeel::textColourId, juce::Label::textColourId);
+    g.setColour(isEnabled() ? textColour
+                            : colourFor(VexaLibLookAndFeel::disabledTextColourId, juce::Label::textColourId));
 
     if (getName().isNotEmpty() && !(collapsible && collapsed))
         g.fillRect(inset, titleHeight, getWidth() - 2 * inset, 1);

@@ -31,12 +31,6 @@ void extend(juce::Path& path, bool start, float x, float y)
         path.lineTo(x, y);
 }
 
-juce::Font labelFont(juce::Component& component, float height)
-{
-    if (auto* lf = dynamic_cast<VexaLibLookAndFeel*>(&component.getLookAndFeel()))
-        return lf->getThemeFont(height);
-    return juce::Font(height);
-}
 } // namespace
 
 SaturatorGraph::GraphBackground::GraphBackground(SaturatorGraph& owner) : graph(owner) {}
@@ -50,7 +44,7 @@ void SaturatorGraph::GraphBackground::paint(juce::Graphics& g)
     const auto labelColour = graph.isEnabled() ? graph.gridColour : graph.disabledColour;
     const auto lineColour = labelColour.withAlpha(0.3f);
     const auto& plot = graph.plot;
-    g.setFont(labelFont(graph, 8.0f));
+    g.setFont(VexaLibLookAndFeel::themeFontFor(graph, 8.0f));
 
     auto drawLines = [&](const juce::Array<float>& values)
     {
@@ -114,7 +108,7 @@ void SaturatorGraph::readColours()
 {
     // A look and feel without the theme's ids gets JUCE's own slider, window and text colours.
     const auto themeColour = [this](int id, juce::Colour fallback)
-    { return isColourSpecified(id) || getLookAndFeel().isColourSpecified(id) ? findColour(id) : fallback; };
+    { return VexaLibLookAndFeel::colourOr(*this, id, fallback); };
     curveColour =
         themeColour(VexaLibLookAndFeel::themePrimaryColourId, findColour(juce::Slider::thumbColourId));
     backgroundColour = themeColour(VexaLibLookAndFeel::backgroundColourId,

@@ -28,10 +28,9 @@ int fillColourId(bool useBackgroundColour)
 // The library's look and feel sets the fill colours; any other one gets its window background.
 void fillBackground(juce::Component& component, juce::Graphics& g, int colourId)
 {
-    auto& lf = component.getLookAndFeel();
-    g.fillAll(component.isColourSpecified(colourId) || lf.isColourSpecified(colourId)
-                  ? component.findColour(colourId)
-                  : lf.findColour(juce::ResizableWindow::backgroundColourId));
+    g.fillAll(VexaLibLookAndFeel::colourOr(
+        component, colourId,
+        component.getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId)));
 }
 } // namespace
 
@@ -84,7 +83,7 @@ void StereoLevelMeters::resetMaxima()
 void StereoLevelMeters::lookAndFeelChanged()
 {
     constexpr int highlightedTextId = VexaLibLookAndFeel::highlightedTextColourId;
-    if (!isColourSpecified(highlightedTextId) && !getLookAndFeel().isColourSpecified(highlightedTextId))
+    if (!VexaLibLookAndFeel::hasColour(*this, highlightedTextId))
         return; // another look and feel: the readouts keep its label colour
     const auto colour = findColour(highlightedTextId);
     peakLeft.setColour(juce::Label::textColourId, colour);

@@ -19,12 +19,6 @@ int boxColourIdFor(int type)
     }
 }
 
-juce::Font toastFont(juce::Component& component)
-{
-    if (auto* lookAndFeel = dynamic_cast<VexaLibLookAndFeel*>(&component.getLookAndFeel()))
-        return lookAndFeel->getThemeFont(10.0f);
-    return juce::Font(10.0f);
-}
 } // namespace
 
 Toast::Toast(juce::String text, int toastType, bool canDismiss)
@@ -41,7 +35,7 @@ void Toast::paint(juce::Graphics& g)
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 5.0f);
 
     g.setColour(findColour(textColourId));
-    g.setFont(toastFont(*this));
+    g.setFont(VexaLibLookAndFeel::themeFontFor(*this, 10.0f));
     g.drawText(message, 5, 5, juce::jmax(0, width - 10), juce::jmax(0, height - 10),
                juce::Justification::topLeft, true);
 

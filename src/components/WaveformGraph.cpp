@@ -22,10 +22,7 @@ WaveformGraph::GraphBackground::GraphBackground(WaveformGraph& owner) : graph(ow
 
 void WaveformGraph::GraphBackground::paint(juce::Graphics& g)
 {
-    if (auto* lf = dynamic_cast<VexaLibLookAndFeel*>(&graph.getLookAndFeel()))
-        g.setFont(lf->getThemeFont(10.0f));
-    else
-        g.setFont(juce::Font(10.0f));
+    g.setFont(VexaLibLookAndFeel::themeFontFor(graph, 10.0f));
 
     g.fillAll(graph.backgroundColour);
     const int height = graph.getHeight();
@@ -62,11 +59,6 @@ int WaveformGraph::levelToY(float levelDb, int height) const
         return height;
     const float p = juce::jlimit(0.0f, 1.0f, range.convertTo0to1(levelDb));
     return juce::roundToInt((float)height - p * (float)height);
-}
-
-juce::Colour WaveformGraph::colourOrFallback(int id, juce::Colour fallback) const
-{
-    return isColourSpecified(id) || getLookAndFeel().isColourSpecified(id) ? findColour(id) : fallback;
 }
 
 void WaveformGraph::resized()
@@ -143,13 +135,13 @@ void WaveformGraph::readColours()
             colourId = trace.colourId;
             ownColour = trace.colour;
         }
-        style.colour = colourId >= 0 ? colourOrFallback(colourId, plainText) : ownColour;
+        style.colour = colourId >= 0 ? VexaLibLookAndFeel::colourOr(*this, colourId, plainText) : ownColour;
         traceStyles.add(style);
     }
 
-    backgroundColour =
-        colourOrFallback(backgroundColourId, findColour(juce::ResizableWindow::backgroundColourId));
-    lineColour = colourOrFallback(lineColourId, plainText);
+    backgroundColour = VexaLibLookAndFeel::colourOr(*this, backgroundColourId,
+                                                    findColour(juce::ResizableWindow::backgroundColourId));
+    lineColour = VexaLibLookAndFeel::colourOr(*this, lineColourId, plainText);
 }
 
 void WaveformGraph::paint(juce::Graphics&) {}

@@ -86,7 +86,6 @@ private:
 
     /** The theme's colours for the background, the grid and each trace. */
     void readColours();
-    juce::Colour colourOrFallback(int id, juce::Colour fallback) const;
 
     // Made in resized, so that painting allocates nothing while it holds the trace lock.
     juce::Array<juce::Array<float>> historyCopies;

@@ -36,10 +36,7 @@ void CategoryBadge::paint(juce::Graphics& g)
     if (isMouseOver())
         colour = colour.brighter(0.4f);
 
-    if (auto* lf = dynamic_cast<vexa::VexaLibLookAndFeel*>(&getLookAndFeel()))
-        g.setFont(lf->getThemeFont(8.0f));
-    else
-        g.setFont(juce::Font(8.0f));
+    g.setFont(vexa::VexaLibLookAndFeel::themeFontFor(*this, 8.0f));
 
     g.setColour(colour);
     g.fillRoundedRectangle(getLocalBounds().toFloat(), 3.0f);

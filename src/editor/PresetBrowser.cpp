@@ -8,12 +8,6 @@ namespace
 {
 using LAF = vexa::VexaLibLookAndFeel;
 
-juce::Font themeFont(juce::Component& component, float height)
-{
-    if (auto* lf = dynamic_cast<LAF*>(&component.getLookAndFeel()))
-        return lf->getThemeFont(height);
-    return juce::Font(height);
-}
 } // namespace
 
 PresetDisplay::PresetDisplay() = default;
@@ -25,7 +19,7 @@ void PresetDisplay::paint(juce::Graphics& g)
         return;
 
     g.fillAll(findColour(LAF::backgroundColourId));
-    g.setFont(themeFont(*this, 10.0f));
+    g.setFont(LAF::themeFontFor(*this, 10.0f));
 
     const auto line = [&g](const juce::String& text, int baseline, juce::Colour colour)
     {

@@ -14,12 +14,6 @@ enum ColumnIds
     descriptionColumn = 5
 };
 
-juce::Font themeFont(juce::Component& component, float height)
-{
-    if (auto* lf = dynamic_cast<vexa::VexaLibLookAndFeel*>(&component.getLookAndFeel()))
-        return lf->getThemeFont(height);
-    return juce::Font(height);
-}
 } // namespace
 
 PresetTableView::PresetTableView()
@@ -120,7 +114,7 @@ void PresetTableView::paintRowBackground(juce::Graphics& g, int, int width, int 
 {
     if (visibleRows.isEmpty())
     {
-        g.setFont(themeFont(*this, 10.0f));
+        g.setFont(vexa::VexaLibLookAndFeel::themeFontFor(*this, 10.0f));
         g.setColour(findColour(vexa::VexaLibLookAndFeel::textColourId));
         g.drawFittedText("No presets found", 0, 0, width, height, juce::Justification::centred, 1);
     }
@@ -156,7 +150,7 @@ void PresetTableView::paintCell(juce::Graphics& g, int row, int columnId, int wi
     }
 
     g.setColour(findColour(vexa::VexaLibLookAndFeel::highlightedTextColourId));
-    g.setFont(themeFont(*this, 10.0f));
+    g.setFont(vexa::VexaLibLookAndFeel::themeFontFor(*this, 10.0f));
     g.drawText(text, 4, 0, width - 4, height, juce::Justification::centredLeft, true);
 }
 

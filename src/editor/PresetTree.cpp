@@ -71,10 +71,7 @@ void PresetTreeItem::paintItem(juce::Graphics& g, int width, int height)
     if (owner != nullptr)
     {
         g.setColour(owner->findColour(vexa::VexaLibLookAndFeel::highlightedTextColourId));
-        if (auto* lf = dynamic_cast<vexa::VexaLibLookAndFeel*>(&owner->getLookAndFeel()))
-            g.setFont(lf->getThemeFont(10.0f));
-        else
-            g.setFont(juce::Font(10.0f));
+        g.setFont(vexa::VexaLibLookAndFeel::themeFontFor(*owner, 10.0f));
     }
     g.drawText(text, height + 4, 0, width - height - 4, height, juce::Justification::centredLeft, true);
 

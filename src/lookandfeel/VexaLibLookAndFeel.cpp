@@ -407,6 +407,24 @@ juce::Colour VexaLibLookAndFeel::parseColour(const juce::String& text)
 }
 
 //==============================================================================
+juce::Font VexaLibLookAndFeel::themeFontFor(const juce::Component& component, float height)
+{
+    if (auto* library = dynamic_cast<const VexaLibLookAndFeel*>(&component.getLookAndFeel()))
+        return library->getThemeFont(height);
+    return juce::Font(height);
+}
+
+bool VexaLibLookAndFeel::hasColour(const juce::Component& component, int colourId)
+{
+    return component.isColourSpecified(colourId) || component.getLookAndFeel().isColourSpecified(colourId);
+}
+
+juce::Colour VexaLibLookAndFeel::colourOr(const juce::Component& component, int colourId,
+                                          juce::Colour fallback)
+{
+    return hasColour(component, colourId) ? component.findColour(colourId) : fallback;
+}
+
 juce::Font VexaLibLookAndFeel::getThemeFont(float height) const
 {
     auto name = defaultFontName;

@@ -80,6 +80,15 @@ public:
     /** The theme's typeface at height x the theme's font scale, with the theme's kerning. */
     juce::Font getThemeFont(float height) const;
 
+    /** The theme font of a component's look and feel, or a plain font of that height under any other. */
+    static juce::Font themeFontFor(const juce::Component& component, float height);
+
+    /** Whether a component or its look and feel sets this colour: other looks and feels know none of the
+        library's ids, and their components fall back to colours of their own. */
+    static bool hasColour(const juce::Component& component, int colourId);
+    /** The component's colour for the id when it or its look and feel sets it, else the fallback. */
+    static juce::Colour colourOr(const juce::Component& component, int colourId, juce::Colour fallback);
+
     /** The rounded box behind buttons and combo boxes. */
     void drawGenericComponentBackground(juce::Graphics& g, juce::Component& component,
                                         juce::Rectangle<float> bounds, bool isEnabled, bool isOn,
