@@ -3,6 +3,7 @@
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "support/WindowManagerAtoms.h"
+#include "support/XServerPointer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -160,29 +161,25 @@ inline std::vector<juce::Component*> newChildren(const juce::Component& parent,
     return found;
 }
 
-/** Chooses the item of an open menu in the given row (separators count as rows) by a move, press and
-    release through the peer of the window that shows it (the menu's own, or the one it opened inside),
-    with the display's pointer moved there; the menu ignores a release in its first quarter second.
-    False when the menu has no such row or closed before the release. */
+/** Chooses the item of an open menu in the given row (separators count as rows) with the X server's own
+    pointer: moved there, pressed and released, as a user's mouse would. The pointer's real button state
+    matters: an open menu reads it back at times (so does JUCE's drag auto-repeat), and a press sent to a
+    window alone reads as already released, which picks the item before the release. The menu ignores a
+    release in its first quarter second. False when the menu has no such row or closed before the
+    release. Needs a display of its own (the pointer clicks whatever window lies under it). */
 inline bool chooseMenuRow(juce::Component& menu, int row)
 {
+    namespace xserver = testsupport::xserver;
     juce::Component::SafePointer<juce::Component> item(menu.getChildComponent(row));
-    if (item == nullptr)
+    if (item == nullptr || !xserver::movePointer(item->getScreenBounds().getCentre()))
         return false;
-    auto& window = *item->getTopLevelComponent();
-    const auto at = centreInWindow(*item);
-    // The menu also follows the display's own pointer (it polls it while open): it goes there too.
-    juce::Desktop::setMousePosition(item->getScreenBounds().getCentre());
-    mouseThroughPeer(window, at);
     pump(300);
-    if (item == nullptr)
+    if (item == nullptr || !xserver::pressLeftButton())
         return false;
-    mouseThroughPeer(window, at, leftButton);
     pump(50);
-    if (item == nullptr)
-        return false;
-    mouseThroughPeer(window, at);
+    const bool stillOpen = item != nullptr;
+    xserver::releaseLeftButton(); // also after an early close, so that the button is never left held
     pump(50);
-    return true;
+    return stillOpen;
 }
 } // namespace comptest

@@ -2,12 +2,11 @@
 #include "TestHome.h"
 #include "support/Signals.h"
 #include "support/WindowManagerAtoms.h"
+#include "support/XServerPointer.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <dlfcn.h>
 #include <cmath>
 #include <random>
@@ -405,17 +404,12 @@ const testsupport::WindowManagerAtoms windowManagerAtoms;
 /** A left click at a screen position, made by the X server as if from a real mouse. */
 void clickWithTheXServersPointer(juce::Point<int> screenPosition)
 {
-    auto* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr) << "no X display";
-    ASSERT_TRUE(XTestFakeMotionEvent(display, -1, screenPosition.x, screenPosition.y, CurrentTime));
-    XFlush(display);
+    namespace xserver = testsupport::xserver;
+    ASSERT_TRUE(xserver::movePointer(screenPosition)) << "no X display with the XTest extension";
     hosting::pumpMessages(100);
-    XTestFakeButtonEvent(display, Button1, True, CurrentTime);
-    XFlush(display);
+    ASSERT_TRUE(xserver::pressLeftButton());
     hosting::pumpMessages(50);
-    XTestFakeButtonEvent(display, Button1, False, CurrentTime);
-    XFlush(display);
-    XCloseDisplay(display);
+    ASSERT_TRUE(xserver::releaseLeftButton());
 }
 } // namespace
 
