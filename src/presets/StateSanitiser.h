@@ -1,16 +1,9 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <optional>
 
 namespace kestrune
 {
-/** Reads a stored parameter value strictly: a number var, or a text that is wholly a decimal number
-    (optional sign, digits with an optional point, optional exponent; surrounding white space
-    allowed). Anything else, and any result that is NaN or infinite, gives nothing. Unlike
-    juce::var's own conversion, "abc" is not 0 and "nan" or "1e999" are not numbers. */
-std::optional<double> parseFiniteNumber(const juce::var& value);
-
 /** Makes a parameter state tree (as stored in presets and host state) safe to hand to
     juce::AudioProcessorValueTreeState::replaceState, in place.
 

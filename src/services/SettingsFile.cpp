@@ -2,6 +2,7 @@
 
 #include "core/ExceptionBarrier.h"
 #include "core/FileAccess.h"
+#include "core/FiniteNumber.h"
 
 #include <cmath>
 
@@ -92,9 +93,10 @@ void SettingsFile::timerCallback()
 
 float storedGuiScale(const juce::PropertySet& settings)
 {
-    const auto scale = settings.getDoubleValue("scale", 1.0);
-    if (!std::isfinite(scale) || scale < minGuiScale || scale > maxGuiScale)
+    // Read strictly: juce's own number reader overflows an int on an exponent of ten digits.
+    const auto scale = parseFiniteNumber(settings.getValue("scale"));
+    if (!scale.has_value() || *scale < minGuiScale || *scale > maxGuiScale)
         return 1.0f;
-    return (float)scale;
+    return (float)*scale;
 }
 } // namespace kestrune

@@ -1,4 +1,5 @@
 #include "PresetTestSupport.h"
+#include "core/FiniteNumber.h"
 #include "presets/StateSanitiser.h"
 
 #include <cmath>

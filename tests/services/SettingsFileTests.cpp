@@ -136,10 +136,27 @@ TEST(SettingsFile, OnlyAFiniteScaleInTheEditorsRangeIsApplied)
         const char* stored;
         float expected;
     };
+    // The last four: exponents of ten digits, which overflow juce's own number reader, and a number
+    // with a tail.
     const Case cases[] = {
-        {nullptr, 1.0f}, {"0.5", 0.5f},  {"0.75", 0.75f}, {"1.5", 1.5f}, {"2", 2.0f},
-        {"0.49", 1.0f},  {"2.01", 1.0f}, {"0", 1.0f},     {"-1", 1.0f},  {"nan", 1.0f},
-        {"inf", 1.0f},   {"-inf", 1.0f}, {"1e308", 1.0f}, {"abc", 1.0f},
+        {nullptr, 1.0f},
+        {"0.5", 0.5f},
+        {"0.75", 0.75f},
+        {"1.5", 1.5f},
+        {"2", 2.0f},
+        {"0.49", 1.0f},
+        {"2.01", 1.0f},
+        {"0", 1.0f},
+        {"-1", 1.0f},
+        {"nan", 1.0f},
+        {"inf", 1.0f},
+        {"-inf", 1.0f},
+        {"1e308", 1.0f},
+        {"abc", 1.0f},
+        {"1e9999999999", 1.0f},
+        {"15e-0000000001", 1.5f},
+        {"1e-9999999999", 1.0f},
+        {"1.5x", 1.0f},
     };
     for (const auto& c : cases)
     {
