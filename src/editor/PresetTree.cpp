@@ -16,6 +16,16 @@ bool hasFolderChild(const juce::ValueTree& node)
             return true;
     return false;
 }
+
+/** The folder icon in white. Parsing it takes far longer than drawing it: the tree keeps one. */
+std::unique_ptr<juce::Drawable> makeFolderIcon()
+{
+    auto icon =
+        juce::Drawable::createFromImageData(VexaBinary::folder_svg, (size_t)VexaBinary::folder_svgSize);
+    if (icon != nullptr)
+        icon->replaceColour(juce::Colour(0xFF000000), juce::Colour(0xFFFFFFFF));
+    return icon;
+}
 } // namespace
 
 PresetTreeItem::PresetTreeItem(juce::ValueTree folderNode, PresetTree* ownerTree)
@@ -59,10 +69,9 @@ int PresetTreeItem::getItemHeight() const
 
 void PresetTreeItem::paintItem(juce::Graphics& g, int width, int height)
 {
-    auto icon =
-        juce::Drawable::createFromImageData(VexaBinary::folder_svg, (size_t)VexaBinary::folder_svgSize);
-    if (icon != nullptr)
-        icon->replaceColour(juce::Colour(0xFF000000), juce::Colour(0xFFFFFFFF));
+    std::unique_ptr<juce::Drawable> iconWithoutTree;
+    const juce::Drawable* icon =
+        owner != nullptr ? owner->folderIcon.get() : (iconWithoutTree = makeFolderIcon()).get();
 
     auto text = node.getProperty("folder_name").toString();
     if (text.isEmpty())
@@ -94,7 +103,7 @@ juce::String PresetTreeItem::getTooltip()
     return tooltip;
 }
 
-PresetTree::PresetTree()
+PresetTree::PresetTree() : folderIcon(makeFolderIcon())
 {
     addAndMakeVisible(treeView);
     treeView.setDefaultOpenness(false);

@@ -51,6 +51,8 @@ public:
     juce::ValueTree rootNode;
     juce::TreeView treeView;
     std::unique_ptr<PresetTreeItem> rootItem;
+    /** What every folder row draws (null when the icon does not parse). */
+    const std::unique_ptr<juce::Drawable> folderIcon;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetTree)

@@ -52,10 +52,10 @@ void TopBar::lookAndFeelChanged()
 {
     vexa::Panel::lookAndFeelChanged();
 
-    auto& laf = getLookAndFeel();
-    const auto id = vexa::VexaLibLookAndFeel::pluginNameColourId;
-    pluginNameLabel.setColour(juce::Label::textColourId,
-                              laf.isColourSpecified(id) ? laf.findColour(id) : juce::Colours::white);
+    using LookAndFeel = vexa::VexaLibLookAndFeel;
+    pluginNameLabel.setColour(
+        juce::Label::textColourId,
+        LookAndFeel::colourOr(*this, LookAndFeel::pluginNameColourId, juce::Colours::white));
 }
 
 void TopBar::resizeContent()
