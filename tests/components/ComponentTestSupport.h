@@ -2,6 +2,7 @@
 
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
+#include "support/MessageLoop.h"
 #include "support/WindowManagerAtoms.h"
 #include "support/XServerPointer.h"
 
@@ -18,6 +19,19 @@ namespace comptest
 // Interned before JUCE first talks to the display, which looks the atoms up only once.
 inline const testsupport::WindowManagerAtoms windowManagerAtoms;
 
+/** The library's two themes. */
+struct ThemeCase
+{
+    std::string name;
+    std::function<std::unique_ptr<vexa::VexaLibLookAndFeel>()> make;
+};
+
+inline std::vector<ThemeCase> themeCases()
+{
+    return {{"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
+            {"Night", [] { return std::make_unique<vexa::NightTheme>(); }}};
+}
+
 /** The look and feels every component is checked with: the two themes and JUCE's own. */
 struct LookAndFeelCase
 {
@@ -28,9 +42,11 @@ struct LookAndFeelCase
 
 inline std::vector<LookAndFeelCase> lookAndFeelCases()
 {
-    return {{"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }, true},
-            {"Night", [] { return std::make_unique<vexa::NightTheme>(); }, true},
-            {"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }, false}};
+    std::vector<LookAndFeelCase> cases;
+    for (const auto& theme : themeCases())
+        cases.push_back({theme.name, theme.make, true});
+    cases.push_back({"JuceV4", [] { return std::make_unique<juce::LookAndFeel_V4>(); }, false});
+    return cases;
 }
 
 /** The component and its children as they draw themselves at a scale, on a fresh software image
@@ -48,19 +64,41 @@ inline juce::Image snapshot(juce::Component& component, float scale = 1.0f,
     return image;
 }
 
-/** Runs the message loop for a while, so that posted and asynchronous messages arrive. */
-inline void pump(int milliseconds = 20)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
+using testsupport::pump;
 
 /** A mouse event straight into a component, for behaviour that needs no real window. */
-inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position)
+inline juce::MouseEvent mouseEventAt(juce::Component& component, juce::Point<float> position,
+                                     juce::ModifierKeys modifiers = {})
 {
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent(source, position, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
-                            position, now, 1, false);
+    return juce::MouseEvent(source, position, modifiers, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                            now, position, now, 1, false);
+}
+
+inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
+inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
+
+/** A mouse event at a point of a window on the desktop (the test's own, a menu's, a message box's),
+    through the window's peer with the given buttons held (none: a move). */
+inline void mouseThroughPeer(juce::Component& window, juce::Point<float> position,
+                             juce::ModifierKeys buttons = {})
+{
+    if (auto* peer = window.getPeer())
+    {
+        juce::ModifierKeys::currentModifiers = buttons;
+        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, buttons,
+                               juce::MouseInputSource::defaultPressure,
+                               juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    }
+}
+
+/** A move, press and release of a button at a point of a window on the desktop, through its peer. */
+inline void clickInWindow(juce::Component& window, juce::Point<float> position,
+                          juce::ModifierKeys button = leftButton)
+{
+    for (const auto& buttons : {juce::ModifierKeys(), button, juce::ModifierKeys()})
+        mouseThroughPeer(window, position, buttons);
 }
 
 /** A top-level window on the test display whose mouse input is sent through its peer, the way the
@@ -89,32 +127,17 @@ public:
     /** A mouse event at a point of the window with the given buttons held (none: a move). */
     void mouse(juce::Point<int> position, juce::ModifierKeys buttons = {})
     {
-        juce::ModifierKeys::currentModifiers = buttons;
-        content.getPeer()->handleMouseEvent(
-            juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), buttons,
-            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-            juce::Time::currentTimeMillis());
+        mouseThroughPeer(content, position.toFloat(), buttons);
+    }
+
+    /** A move, press and release of the button at a point of the window. */
+    void click(juce::Point<int> position, juce::ModifierKeys button = leftButton)
+    {
+        clickInWindow(content, position.toFloat(), button);
     }
 
     juce::Component content;
 };
-
-inline const juce::ModifierKeys leftButton{juce::ModifierKeys::leftButtonModifier};
-inline const juce::ModifierKeys rightButton{juce::ModifierKeys::rightButtonModifier};
-
-/** A mouse event at a point of a window on the desktop (the test's own, a menu's, a message box's),
-    through the window's peer with the given buttons held (none: a move). */
-inline void mouseThroughPeer(juce::Component& window, juce::Point<float> position,
-                             juce::ModifierKeys buttons = {})
-{
-    if (auto* peer = window.getPeer())
-    {
-        juce::ModifierKeys::currentModifiers = buttons;
-        peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, buttons,
-                               juce::MouseInputSource::defaultPressure,
-                               juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    }
-}
 
 /** Where the middle of a component lies in the window on the desktop that holds it. */
 inline juce::Point<float> centreInWindow(juce::Component& component)
@@ -127,10 +150,7 @@ inline juce::Point<float> centreInWindow(juce::Component& component)
     holds it: what lies in front at that point of the window gets the click. */
 inline void clickThroughPeer(juce::Component& component)
 {
-    auto& window = *component.getTopLevelComponent();
-    const auto at = centreInWindow(component);
-    for (const auto& buttons : {juce::ModifierKeys(), leftButton, juce::ModifierKeys()})
-        mouseThroughPeer(window, at, buttons);
+    clickInWindow(*component.getTopLevelComponent(), centreInWindow(component));
 }
 
 /** Gives the window the display's input focus, which open menus need (they close when no window of the
@@ -140,14 +160,7 @@ inline bool takeInputFocus(juce::Component& window, int boundMs = 3000)
     if (window.getPeer() == nullptr)
         return false;
     window.getPeer()->grabFocus();
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)boundMs;
-    while (!juce::Process::isForegroundProcess())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump(10);
-    }
-    return true;
+    return testsupport::pumpUntil([] { return juce::Process::isForegroundProcess(); }, boundMs);
 }
 
 /** The showing children of a component that are not among the given ones: a menu opened inside it. */
@@ -159,6 +172,17 @@ inline std::vector<juce::Component*> newChildren(const juce::Component& parent,
         if (child->isShowing() && !before.contains(child))
             found.push_back(child);
     return found;
+}
+
+/** The window on the desktop, other than the given one, that shows a menu (null: none). */
+inline juce::Component* openMenuWindow(const juce::Component& exclude)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent(i);
+            c != &exclude && c->isShowing() && c->getNumChildComponents() > 0)
+            return c;
+    return nullptr;
 }
 
 /** Chooses the item of an open menu in the given row (separators count as rows) with the X server's own

@@ -3,6 +3,7 @@
 #include "ComponentTestSupport.h"
 #include "lookandfeel/NightTheme.h"
 #include "lookandfeel/classic/ClassicThemeTestSupport.h"
+#include "support/PngFiles.h"
 #include "support/RepaintRegions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -20,17 +21,26 @@ inline juce::Image render(juce::Component& component, float scale = 1.0f)
 /** Writes the image into the build folder's component-images folder, for looking at by eye. */
 inline void keepForInspection(const juce::Image& image, const juce::String& name)
 {
-    const auto folder = juce::File(DROVAQUEN_COMPONENT_IMAGES_DIR);
-    if (!folder.createDirectory())
-        return;
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream(image, out);
+    testsupport::writePng(image, juce::File(DROVAQUEN_COMPONENT_IMAGES_DIR), name);
 }
 
 using classictest::pixelIs;
+
+/** The first pixel where two images differ by more than one step in a channel, or nothing. The
+    partial and the full paint reach a pixel by different arithmetic, which one compiler may round a
+    step apart from another (floating-point contraction). */
+inline ::testing::AssertionResult sameImages(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return ::testing::AssertionFailure() << "sizes differ";
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (!pixelIs(a, x, y, b.getPixelAt(x, y), 1))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << "): " << a.getPixelAt(x, y).toDisplayString(true)
+                       << " against " << b.getPixelAt(x, y).toDisplayString(true);
+    return ::testing::AssertionSuccess();
+}
 
 using testsupport::RepaintRegions;
 
@@ -38,11 +48,12 @@ using testsupport::RepaintRegions;
 inline void
 forEachThemeAndScale(const std::function<void(juce::LookAndFeel&, const juce::String&, float)>& use)
 {
-    vexa::ClassicTheme classic;
-    vexa::NightTheme night;
-    for (auto* theme : {static_cast<juce::LookAndFeel*>(&classic), static_cast<juce::LookAndFeel*>(&night)})
+    for (const auto& theme : comptest::themeCases())
+    {
+        const auto lookAndFeel = theme.make();
         for (const float scale : {1.0f, 2.0f})
-            use(*theme, theme == &classic ? "classic" : "night", scale);
+            use(*lookAndFeel, juce::String(theme.name).toLowerCase(), scale);
+    }
 }
 
 /** With JUCE's own look and feel the component paints without the theme: the probed pixel shows the

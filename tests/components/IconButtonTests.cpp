@@ -4,6 +4,7 @@
 #include "lookandfeel/LookAndFeelTestSupport.h"
 #include "lookandfeel/NightTheme.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorReadings.h"
 #include "resources/VexaBinary.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +37,7 @@ std::unique_ptr<vexa::IconButton> makeButton(const char* svg = testIcon)
 
 float enableValue(BrinzelAudioProcessor& processor)
 {
-    return processor.valueTreeState.getRawParameterValue("enable")->load();
+    return testsupport::parameterValue(processor, "enable");
 }
 
 } // namespace

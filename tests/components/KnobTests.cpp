@@ -291,7 +291,8 @@ TEST_P(KnobWindow, DrawsWithoutCrashAndColoursTheValue)
     EXPECT_EQ(image.getWidth(), 120);
     if (GetParam().isLibrary)
     {
-        EXPECT_EQ(knob->valueLabel.findColour(juce::Label::textColourId), lookAndFeel->findColour(0x5000006));
+        EXPECT_EQ(knob->valueLabel.findColour(juce::Label::textColourId),
+                  lookAndFeel->findColour(vexa::VexaLibLookAndFeel::highlightedTextColourId));
     }
     else
     {

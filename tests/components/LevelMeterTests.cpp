@@ -312,8 +312,7 @@ TEST(LevelMeterRepaint, OnlyAChangeOrDisablingRepaintsTheMeterInItsWindow)
     const auto settle = [&meter]
     {
         auto* messages = juce::MessageManager::getInstance();
-        for (int waited = 0; meter.paints == 0 && waited < 5000; waited += 50)
-            messages->runDispatchLoopUntil(50);
+        testsupport::pumpUntil([&meter] { return meter.paints != 0; }, 5000);
         for (int quiet = 0, waited = 0; quiet < 300 && waited < 5000; waited += 50)
         {
             meter.paints = 0;
@@ -390,11 +389,7 @@ TEST_F(MeterFixture, ReadoutWithoutMeterKeepsItsTextAndClickCallsBack)
 
     int clicks = 0;
     readout->onClick = [&clicks] { ++clicks; };
-    auto source = juce::Desktop::getInstance().getMainMouseSource();
-    const juce::MouseEvent rightClick(source, {}, juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f,
-                                      0.0f, 0.0f, readout.get(), readout.get(), juce::Time::getCurrentTime(),
-                                      {}, juce::Time::getCurrentTime(), 1, false);
-    readout->mouseDown(rightClick);
+    readout->mouseDown(comptest::mouseEventAt(*readout, {}, comptest::rightButton));
     EXPECT_EQ(clicks, 1);
 }
 

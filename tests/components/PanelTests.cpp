@@ -14,9 +14,6 @@
 
 namespace
 {
-constexpr int textColourId = 0x5000005;
-constexpr int disabledTextColourId = 0x5000007;
-
 struct PanelDrawing : testing::TestWithParam<comptest::LookAndFeelCase>
 {
     PanelDrawing()
@@ -77,7 +74,7 @@ TEST_P(PanelDrawing, BackgroundFrameAndSeparator)
     const auto face = GetParam().isLibrary ? panel.findColour(0x8000020)
                                            : panel.findColour(juce::ResizableWindow::backgroundColourId);
     const auto frame = GetParam().isLibrary ? panel.findColour(0x8000021) : face;
-    const auto separator = expected(textColourId, juce::Label::textColourId);
+    const auto separator = expected(vexa::VexaLibLookAndFeel::textColourId, juce::Label::textColourId);
     ASSERT_NE(face, separator);
 
     EXPECT_EQ(image.getPixelAt(0, 0), frame);
@@ -95,7 +92,7 @@ TEST_P(PanelDrawing, BackgroundFrameAndSeparator)
 
 TEST_P(PanelDrawing, DisablingThePanelOrAParentDrawsTheSeparatorDisabled)
 {
-    const auto disabled = expected(disabledTextColourId, juce::Label::textColourId);
+    const auto disabled = expected(vexa::VexaLibLookAndFeel::disabledTextColourId, juce::Label::textColourId);
 
     panel.setEnabled(false);
     EXPECT_EQ(comptest::snapshot(panel).getPixelAt(120, 42), disabled);
@@ -115,7 +112,7 @@ TEST_P(PanelDrawing, UnnamedPanelHasNoSeparator)
 TEST_P(PanelDrawing, CollapsiblePanelShowsItsStateAsAnArrow)
 {
     panel.collapsible = true;
-    const auto colour = expected(textColourId, juce::Label::textColourId);
+    const auto colour = expected(vexa::VexaLibLookAndFeel::textColourId, juce::Label::textColourId);
 
     const auto expanded = comptest::snapshot(panel);
     const auto face = expanded.getPixelAt(120, 100);

@@ -251,12 +251,8 @@ TEST_F(GraphFixture, AMovingLevelRepaintsOnlyFromWhereItsShadeMoved)
                 graph.timerCallback();
                 regions->paintInto(window);
             }
-            const auto whole = render(graph);
-            int off = 0;
-            for (int y = 0; y < 240; ++y)
-                for (int x = 0; x < 240; ++x)
-                    off += pixelIs(window, x, y, whole.getPixelAt(x, y), 1) ? 0 : 1;
-            EXPECT_EQ(off, 0) << "mode " << mode << ", level " << levels[i];
+            EXPECT_TRUE(graphtest::sameImages(window, render(graph)))
+                << "mode " << mode << ", level " << levels[i];
         }
     }
     graph.setCachedComponentImage(nullptr);
@@ -317,11 +313,8 @@ TEST(SaturatorGraph, RightClickMenuOnlyWhenEnabledAndWithOrWithoutAGrandparent)
     graph.setSize(200, 150);
     const auto send = [&](juce::ModifierKeys mods)
     {
-        auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent event(source, {10.0f, 10.0f}, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &graph,
-                                     &graph, juce::Time::getCurrentTime(), {10.0f, 10.0f},
-                                     juce::Time::getCurrentTime(), 1, false);
-        graph.mouseDown(event); // the menu opens at once; its own timer may close it again later
+        // The menu opens at once; its own timer may close it again later.
+        graph.mouseDown(comptest::mouseEventAt(graph, {10.0f, 10.0f}, mods));
     };
     const auto press = [&](juce::ModifierKeys mods)
     {

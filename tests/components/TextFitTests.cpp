@@ -53,18 +53,6 @@ public:
     DesktopDefault& operator=(const DesktopDefault&) = delete;
 };
 
-struct Theme
-{
-    std::string name;
-    std::function<std::unique_ptr<vexa::VexaLibLookAndFeel>()> make;
-};
-
-std::vector<Theme> themes()
-{
-    return {{"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
-            {"Night", [] { return std::make_unique<vexa::NightTheme>(); }}};
-}
-
 juce::Rectangle<int> scaled(juce::Rectangle<int> r, float scale)
 {
     return {juce::roundToInt((float)r.getX() * scale), juce::roundToInt((float)r.getY() * scale),
@@ -169,7 +157,7 @@ public:
 /** Draws the component at both scales under each theme and checks the boxes it names. */
 template <typename Build> void checkUnderEachTheme(Build build)
 {
-    for (const auto& theme : themes())
+    for (const auto& theme : comptest::themeCases())
     {
         SCOPED_TRACE(theme.name);
         auto lookAndFeel = theme.make();

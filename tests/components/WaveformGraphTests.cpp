@@ -11,6 +11,7 @@ namespace
 {
 using graphtest::pixelIs;
 using graphtest::render;
+using graphtest::sameImages;
 
 constexpr float minusInfinity = -std::numeric_limits<float>::infinity();
 
@@ -192,22 +193,6 @@ TEST_F(WaveformFixture, RepaintsOnlyWhenTheTracesMove)
 
 namespace
 {
-/** The first pixel where two images differ by more than one step in a channel, or nothing. The
-    partial and the full paint reach a pixel by different arithmetic, which one compiler may round a
-    step apart from another (floating-point contraction). */
-::testing::AssertionResult sameImages(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return ::testing::AssertionFailure() << "sizes differ";
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (!pixelIs(a, x, y, b.getPixelAt(x, y), 1))
-                return ::testing::AssertionFailure()
-                       << "pixel (" << x << ", " << y << "): " << a.getPixelAt(x, y).toDisplayString(true)
-                       << " against " << b.getPixelAt(x, y).toDisplayString(true);
-    return ::testing::AssertionSuccess();
-}
-
 // Levels across the range, out of it on both sides, and a reset cell.
 float levelFor(juce::Random& random)
 {

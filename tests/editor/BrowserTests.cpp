@@ -6,12 +6,13 @@
 #include "editor/PresetBrowser.h"
 #include "lookandfeel/VexaLibLookAndFeel.h"
 #include "plugin/PluginProcessor.h"
+#include "support/PngFiles.h"
 #include "support/PresetFiles.h"
+#include "support/StubDesktopHandler.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -86,9 +87,7 @@ public:
 
     void click(juce::Point<int> at, juce::ModifierKeys button = comptest::leftButton)
     {
-        window.mouse(at);
-        window.mouse(at, button);
-        window.mouse(at);
+        window.click(at, button);
         comptest::pump(30);
     }
 
@@ -430,43 +429,15 @@ TEST_F(BrowserTest, RandomPicksTheFirstListedPresetWithoutAFactoryFolder)
     EXPECT_EQ(b.highlightedName(), "First");
 }
 
-/** `xdg-open` replaced, first on PATH, by a script that writes its arguments, one a line, to a file. */
-class StubLauncher
+using Calls = std::vector<std::vector<std::string>>;
+
+/** The runs of the stub handler, waiting up to a few seconds for the first. */
+Calls waitForCalls(const testsupport::StubDesktopHandler& stub)
 {
-public:
-    StubLauncher()
-    {
-        folder.get().createDirectory();
-        const auto script = folder / "xdg-open";
-        script.replaceWithText("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record().getFullPathName() +
-                                   "'\n",
-                               false, false, "\n");
-        script.setExecutePermission(true);
-        oldPath = juce::SystemStats::getEnvironmentVariable("PATH", {});
-        setenv("PATH", (folder.get().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    }
-
-    ~StubLauncher() { setenv("PATH", oldPath.toRawUTF8(), 1); }
-
-    juce::File record() const { return folder / "arguments.txt"; }
-
-    /** The recorded arguments (count first), waiting up to a few seconds for them. */
-    juce::StringArray waitForArguments(int timeoutMs = 5000) const
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-        while (!record().existsAsFile() && juce::Time::getMillisecondCounter() < end)
-            comptest::pump(20);
-        comptest::pump(100);
-        juce::StringArray lines;
-        lines.addLines(record().loadFileAsString());
-        lines.removeEmptyStrings(false);
-        return lines;
-    }
-
-private:
-    testsupport::TempFolder folder;
-    juce::String oldPath;
-};
+    testsupport::pumpUntil([&] { return !stub.calls().empty(); }, 5000);
+    comptest::pump(100);
+    return stub.calls();
+}
 
 /** The action of the "Reveal location" item of a row's menu (empty when there is no such item). */
 std::function<void()> revealAction(kestrune::PresetTableView& table, int row)
@@ -486,7 +457,7 @@ TEST_F(BrowserTest, RevealLocationOpensTheHostileFolderAsOneArgument)
     const auto hostile = userFolder().getChildFile(hostileFolderName);
     writePreset(hostile.getChildFile("Evil.kpre"), attributes("Lead"));
     const auto workingFolder = juce::File::getCurrentWorkingDirectory();
-    StubLauncher stub;
+    testsupport::StubDesktopHandler stub;
     OpenBrowser b;
 
     b.clickFolder("User");
@@ -505,8 +476,7 @@ TEST_F(BrowserTest, RevealLocationOpensTheHostileFolderAsOneArgument)
     ASSERT_TRUE(action);
     action();
 
-    const auto arguments = stub.waitForArguments();
-    EXPECT_EQ(arguments, juce::StringArray(juce::String("1"), hostile.getFullPathName()));
+    EXPECT_EQ(waitForCalls(stub), Calls{{hostile.getFullPathName().toStdString()}});
     for (const auto& where : {workingFolder, hostile, userFolder(), testsupport::testHome()})
     {
         EXPECT_FALSE(where.getChildFile("pwned").exists()) << where.getFullPathName();
@@ -518,7 +488,7 @@ TEST_F(BrowserTest, RevealLocationAfterTheTableIsGoneDoesNothing)
 {
     writePreset(userFolder().getChildFile("Mine.kpre"), attributes("Lead"));
     BrinzelAudioProcessor processor;
-    StubLauncher stub;
+    testsupport::StubDesktopHandler stub;
 
     const auto menuAction = [&processor](std::unique_ptr<kestrune::PresetTableView>& table)
     {
@@ -533,12 +503,12 @@ TEST_F(BrowserTest, RevealLocationAfterTheTableIsGoneDoesNothing)
     table.reset();
     action();
     comptest::pump(500);
-    EXPECT_FALSE(stub.record().exists());
+    EXPECT_TRUE(stub.calls().empty());
 
     // The same action with the table alive opens the folder.
     action = menuAction(table);
     action();
-    EXPECT_EQ(stub.waitForArguments(), juce::StringArray(juce::String("1"), userFolder().getFullPathName()));
+    EXPECT_EQ(waitForCalls(stub), Calls{{userFolder().getFullPathName().toStdString()}});
 }
 
 TEST_F(BrowserTest, ColumnsAndRightColumnFollowTheWidth)
@@ -604,27 +574,16 @@ TEST_F(BrowserTest, WritesPicturesOfTheOpenBrowser)
 {
     writeFixturePresets();
     const juce::File folder(DROVAQUEN_BROWSER_IMAGES_DIR);
-    folder.createDirectory();
-
-    const std::pair<const char*, std::function<std::unique_ptr<juce::LookAndFeel>()>> themes[] = {
-        {"Classic", [] { return std::make_unique<vexa::ClassicTheme>(); }},
-        {"Night", [] { return std::make_unique<vexa::NightTheme>(); }}};
-    for (const auto& [name, make] : themes)
+    for (const auto& [name, make] : comptest::themeCases())
     {
         OpenBrowser b(make());
         b.clickRow(1);
         b.click(*b.badge("Bass"));
         b.click(b.browser.allAnyToggle.secondOption);
         for (const float scale : {1.0f, 2.0f})
-        {
-            const auto image = comptest::snapshot(b.browser, scale);
-            const auto file = folder.getChildFile(juce::String("browser-") + name + "-scale" +
-                                                  juce::String((int)scale) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            ASSERT_TRUE(out.openedOk());
-            ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, out));
-        }
+            ASSERT_NO_FATAL_FAILURE(
+                testsupport::writePng(comptest::snapshot(b.browser, scale), folder,
+                                      "browser-" + name + "-scale" + std::to_string((int)scale)));
     }
 }
 } // namespace

@@ -76,8 +76,8 @@ TEST_F(ClipperPanelFixture, TheRuleHoldsAfterEveryWayTheSwitchesChange)
     for (int i = 0; i < 4; ++i)
     {
         BrinzelAudioProcessor other;
-        edtest::setParameter(other, "enable_clipper", all[i].clipper ? 1.0f : 0.0f);
-        edtest::setParameter(other, "link", all[i].link ? 1.0f : 0.0f);
+        edtest::setParameterValue(other, "enable_clipper", all[i].clipper ? 1.0f : 0.0f);
+        edtest::setParameterValue(other, "link", all[i].link ? 1.0f : 0.0f);
         other.getStateInformation(stateFor[i]);
         juce::StringPairArray values;
         values.set("enable_clipper", all[i].clipper ? "1" : "0");
@@ -107,8 +107,7 @@ TEST_F(ClipperPanelFixture, TheRuleHoldsAfterEveryWayTheSwitchesChange)
                   ++step)
              {
                  const bool linkNeedsClick = switches().link != all[target].link && switches().clipper;
-                 edtest::click(window,
-                               linkNeedsClick ? juce::Point<int>(527, 25) : juce::Point<int>(557, 25));
+                 window.click(linkNeedsClick ? juce::Point<int>(527, 25) : juce::Point<int>(557, 25));
              }
          }},
         {"preset load", [&](int target) { ASSERT_TRUE(manager.loadPreset(presetIndexFor(target))); }},
@@ -120,8 +119,9 @@ TEST_F(ClipperPanelFixture, TheRuleHoldsAfterEveryWayTheSwitchesChange)
              std::thread host(
                  [&]
                  {
-                     edtest::setParameter(processor, "enable_clipper", all[target].clipper ? 1.0f : 0.0f);
-                     edtest::setParameter(processor, "link", all[target].link ? 1.0f : 0.0f);
+                     edtest::setParameterValue(processor, "enable_clipper",
+                                               all[target].clipper ? 1.0f : 0.0f);
+                     edtest::setParameterValue(processor, "link", all[target].link ? 1.0f : 0.0f);
                  });
              host.join();
              edtest::pumpUntil(

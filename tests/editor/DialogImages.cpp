@@ -5,23 +5,16 @@
 #include "editor/SavePresetModal.h"
 #include "editor/SettingsModal.h"
 #include "plugin/PluginProcessor.h"
+#include "support/PngFiles.h"
 #include "support/PresetFiles.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-constexpr int backgroundColourId = 0x5000008;
-
 void writePng(const juce::Image& image, const juce::String& name)
 {
-    const juce::File folder(DROVAQUEN_DIALOG_IMAGES_DIR);
-    ASSERT_TRUE(folder.createDirectory().wasOk());
-    const auto file = folder.getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    ASSERT_TRUE(stream.openedOk());
-    ASSERT_TRUE(juce::PNGImageFormat().writeImageToStream(image, stream));
+    testsupport::writePng(image, juce::File(DROVAQUEN_DIALOG_IMAGES_DIR), name);
 }
 
 TEST(DialogImages, BothDialogsInBothThemesAndTheOverwriteQuestion)
@@ -37,10 +30,8 @@ TEST(DialogImages, BothDialogsInBothThemesAndTheOverwriteQuestion)
     processor.settingsFile.setValue("preset_author_name", "Tess");
     processor.settingsFile.setValue("scale", 1.25);
 
-    for (const auto& theme : comptest::lookAndFeelCases())
+    for (const auto& theme : comptest::themeCases())
     {
-        if (!theme.isLibrary)
-            continue;
         SCOPED_TRACE(theme.name);
         auto lookAndFeel = theme.make();
 
@@ -50,7 +41,8 @@ TEST(DialogImages, BothDialogsInBothThemesAndTheOverwriteQuestion)
         {
             dialogtest::DialogWindow window(*dialog, lookAndFeel.get());
             dialog->setVisible(true);
-            const auto background = window.window.content.findColour(backgroundColourId);
+            const auto background =
+                window.window.content.findColour(vexa::VexaLibLookAndFeel::backgroundColourId);
             const auto name =
                 juce::String(dialog == &settings ? "settings" : "save-preset") + "-" + theme.name;
             writePng(comptest::snapshot(window.window.content, 1.0f, background), name);

@@ -74,9 +74,7 @@ public:
     /** A press and release at a point of the window. */
     void click(juce::Point<int> position)
     {
-        window.mouse(position);
-        window.mouse(position, comptest::leftButton);
-        window.mouse(position, {});
+        window.click(position);
         comptest::pump();
     }
 
@@ -92,6 +90,16 @@ public:
     comptest::PeerWindow window;
     juce::Component& dialog;
 };
+
+/** The button of a message box that shows the text (null: none). */
+inline juce::TextButton* buttonOf(juce::AlertWindow& box, const juce::String& text)
+{
+    for (auto* child : box.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*>(child);
+            button != nullptr && button->getButtonText() == text)
+            return button;
+    return nullptr;
+}
 
 /** Where a dialog puts its box for a size of the editor it covers. */
 struct BoxCase
@@ -113,14 +121,7 @@ inline void expectBoxes(kestrune::ModalWindow& dialog, std::initializer_list<Box
 /** Runs the message loop until the condition holds or the bound (a hang check) passes. */
 inline bool pumpUntil(const std::function<bool()>& condition, int boundMs = 5000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)boundMs;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        comptest::pump(20);
-    }
-    return true;
+    return testsupport::pumpUntil(condition, boundMs);
 }
 
 /** In a forked child: the display connection it inherited is shared with the parent, whose requests

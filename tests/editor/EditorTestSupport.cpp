@@ -1,7 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "core/ProductInfo.h"
 #include "support/PresetFiles.h"
-#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace
 void clearProductFolder()
 {
     testsupport::presetsFolder().deleteRecursively();
-    testsupport::productFolder().getChildFile("settings.settings").deleteFile();
+    juce::File(kestrune::settingsFilePath()).deleteFile();
 }
 } // namespace
 
@@ -26,25 +26,6 @@ FreshProductFolder::FreshProductFolder(bool withFactoryPreset)
 FreshProductFolder::~FreshProductFolder()
 {
     clearProductFolder();
-}
-
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        comptest::pump(5);
-    }
-    return true;
-}
-
-void click(comptest::PeerWindow& window, juce::Point<int> position)
-{
-    window.mouse(position);
-    window.mouse(position, comptest::leftButton);
-    window.mouse(position);
 }
 
 void expectClipperPanelLayout(ClipperPanel& panel)
@@ -68,18 +49,6 @@ void expectClipperPanelLayout(ClipperPanel& panel)
         EXPECT_EQ(c.component.getBounds(), c.bounds) << c.name;
 }
 
-float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id)
-{
-    auto* parameter = processor.valueTreeState.getParameter(id);
-    return parameter->convertFrom0to1(parameter->getValue());
-}
-
-void setParameter(BrinzelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.valueTreeState.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 float transformScale(const juce::Component& component)
 {
     const auto t = component.getTransform();
@@ -91,15 +60,5 @@ float transformScale(const juce::Component& component)
 juce::File imagesFolder()
 {
     return juce::File(DROVAQUEN_EDITOR_IMAGES_DIR);
-}
-
-void writePng(const juce::Image& image, const juce::String& name)
-{
-    imagesFolder().createDirectory();
-    const auto file = imagesFolder().getChildFile(name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-    ASSERT_TRUE(stream.openedOk() && png.writeImageToStream(image, stream)) << file.getFullPathName();
 }
 } // namespace edtest

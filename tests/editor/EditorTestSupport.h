@@ -1,10 +1,11 @@
 #pragma once
 
-#include "ComponentTestSupport.h"
+#include "components/ComponentTestSupport.h"
 
 #include "editor/ClipperPanel.h"
 #include "editor/PresetTree.h"
 #include "plugin/PluginProcessor.h"
+#include "support/ProcessorReadings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,19 +22,16 @@ struct FreshProductFolder
 };
 
 /** Runs the message loop until the condition holds or about two seconds have passed. */
-bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 2000);
-
-/** A press and release of the left button at a point of the window. */
-void click(comptest::PeerWindow& window, juce::Point<int> position);
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 2000)
+{
+    return testsupport::pumpUntil(condition, timeoutMilliseconds);
+}
 
 /** The clipper panel's children where they lie at the editor's default size (590 x 360). */
 void expectClipperPanelLayout(ClipperPanel& panel);
 
-/** The value of a parameter in its own units. */
-float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id);
-
-/** Sets a parameter in its own units, as the host does. */
-void setParameter(BrinzelAudioProcessor& processor, const juce::String& id, float value);
+using testsupport::parameterValue;
+using testsupport::setParameterValue;
 
 /** The uniform scale of a component's transform (0 when it is not a uniform scale). */
 float transformScale(const juce::Component& component);
@@ -54,7 +52,4 @@ inline juce::TreeViewItem* findFolder(juce::TreeViewItem* item, const juce::Stri
 
 /** Where the editor's pictures go (a folder under the build folder). */
 juce::File imagesFolder();
-
-/** Writes the image as a PNG into the images folder. */
-void writePng(const juce::Image& image, const juce::String& name);
 } // namespace edtest

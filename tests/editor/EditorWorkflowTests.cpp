@@ -4,6 +4,7 @@
 #include "DialogTestSupport.h"
 #include "EditorTestSupport.h"
 
+#include "core/ProductInfo.h"
 #include "editor/PluginEditor.h"
 #include "services/SettingsFile.h"
 #include "support/PresetFiles.h"
@@ -100,7 +101,7 @@ struct EditorWorkflow : testing::Test
         // Clear of the last click's time, so that no click counts as a double click.
         juce::Thread::sleep(juce::MouseEvent::getDoubleClickTimeout() + 10);
         const auto at = window().content.getLocalPoint(&component, local);
-        edtest::click(window(), at);
+        window().click(at);
         comptest::pump();
     }
 
@@ -128,13 +129,7 @@ struct EditorWorkflow : testing::Test
     }
 
     /** The toasts' messages, oldest first. */
-    juce::StringArray toasts()
-    {
-        juce::StringArray messages;
-        for (auto* toast : open->processor.toastManager.toasts)
-            messages.add(toast->message);
-        return messages;
-    }
+    juce::StringArray toasts() { return testsupport::toastTexts(open->processor.toastManager); }
 
     /** Clears the toasts as the user does: "DISMISS" at the right end of each, while the overlay over
         the editor takes every other click. */
@@ -342,15 +337,6 @@ struct SaveThroughTheDialog : EditorWorkflow
 
     juce::AlertWindow* question() { return dynamic_cast<juce::AlertWindow*>(dialog().overwriteQuestion()); }
 
-    juce::TextButton* buttonOf(juce::AlertWindow& box, const juce::String& text)
-    {
-        for (auto* child : box.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                button != nullptr && button->getButtonText() == text)
-                return button;
-        return nullptr;
-    }
-
     /** Saves again under the current name (the dialog fills it in) with a changed description, and
         answers the question with the button. */
     void saveAgainAnswering(const juce::String& answer)
@@ -360,7 +346,7 @@ struct SaveThroughTheDialog : EditorWorkflow
         dialogtest::typeInto(dialog().descriptionEditor, " again");
         click(dialog().saveButton);
         ASSERT_TRUE(pumpUntil([&] { return question() != nullptr; }));
-        auto* button = buttonOf(*question(), answer);
+        auto* button = dialogtest::buttonOf(*question(), answer);
         ASSERT_NE(button, nullptr) << answer;
         clickThroughPeer(*button);
         ASSERT_TRUE(pumpUntil([&] { return question() == nullptr; }));
@@ -445,10 +431,7 @@ TEST_F(SaveThroughTheDialog, WithTheBrowserOpenARowClickedAfterASaveLoadsThatRow
     EXPECT_EQ(current(), "MineAardvark");
 }
 
-float appliedScale(juce::Component& editor)
-{
-    return edtest::transformScale(editor);
-}
+using edtest::transformScale;
 
 TEST_F(EditorWorkflow, AScaleChosenInTheSettingsDialogRescalesThisAndEveryOtherOpenEditor)
 {
@@ -456,8 +439,8 @@ TEST_F(EditorWorkflow, AScaleChosenInTheSettingsDialogRescalesThisAndEveryOtherO
     // first one's top bar and dialog box (the display gives a point to the window in front there).
     OpenEditor second({700, 500});
     ASSERT_TRUE(second.ready());
-    ASSERT_FLOAT_EQ(appliedScale(editor()), 1.0f);
-    ASSERT_FLOAT_EQ(appliedScale(*second.editor), 1.0f);
+    ASSERT_FLOAT_EQ(transformScale(editor()), 1.0f);
+    ASSERT_FLOAT_EQ(transformScale(*second.editor), 1.0f);
     // The watchers see whole seconds: the file changes in a later second than they started in.
     juce::Thread::sleep(1100);
     click(topBar().settingsButton);
@@ -468,12 +451,10 @@ TEST_F(EditorWorkflow, AScaleChosenInTheSettingsDialogRescalesThisAndEveryOtherO
     ASSERT_NE(menu, nullptr) << "the scale box opened no menu";
     ASSERT_TRUE(comptest::chooseMenuRow(*menu, 4)) << "the menu closed early"; // "Bigger", 1.5
 
-    EXPECT_TRUE(pumpUntil([&] { return std::abs(appliedScale(editor()) - 1.5f) < 1e-5f; }));
-    EXPECT_EQ(kestrune::SettingsFile(testsupport::productFolder().getChildFile("settings.settings"))
-                  .getValue("scale"),
-              "1.5");
-    EXPECT_TRUE(pumpUntil([&] { return std::abs(appliedScale(*second.editor) - 1.5f) < 1e-5f; }, 2500))
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(transformScale(editor()) - 1.5f) < 1e-5f; }));
+    EXPECT_EQ(kestrune::SettingsFile(juce::File(kestrune::settingsFilePath())).getValue("scale"), "1.5");
+    EXPECT_TRUE(pumpUntil([&] { return std::abs(transformScale(*second.editor) - 1.5f) < 1e-5f; }, 2500))
         << "the other editor follows within about a second";
-    EXPECT_FLOAT_EQ(appliedScale(editor()), 1.5f);
+    EXPECT_FLOAT_EQ(transformScale(editor()), 1.5f);
 }
 } // namespace

@@ -2,6 +2,7 @@
 // controls and actions, and the preset menu.
 #include "EditorTestSupport.h"
 
+#include "core/ProductInfo.h"
 #include "editor/PluginEditor.h"
 #include "support/PresetFiles.h"
 #include "support/TestHome.h"
@@ -37,15 +38,10 @@ std::string describeMenu(const juce::PopupMenu& menu)
     return text;
 }
 
-juce::File settingsFilePath()
-{
-    return testsupport::productFolder().getChildFile("settings.settings");
-}
-
 /** Writes "scale" into the settings file from outside, as another instance's dialog would. */
 void writeStoredScale(const juce::String& text)
 {
-    kestrune::SettingsFile other(settingsFilePath());
+    kestrune::SettingsFile other(juce::File(kestrune::settingsFilePath()));
     other.setValue("scale", text);
     ASSERT_TRUE(other.save());
 }
@@ -114,7 +110,7 @@ TEST_F(EditorFixture, GuiScaleIsTheStoredScaleTimesTheHostScale)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.stored != nullptr ? c.stored : "(none)");
-        settingsFilePath().deleteFile();
+        juce::File(kestrune::settingsFilePath()).deleteFile();
         if (c.stored != nullptr)
             writeStoredScale(c.stored);
 

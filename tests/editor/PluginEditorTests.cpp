@@ -1,6 +1,7 @@
 // The plug-in editor: its layout at every scale, "enable" greying the content (also when it changes on
 // another thread), the editor's life with an update pending, and pictures of the whole editor.
 #include "EditorTestSupport.h"
+#include "support/PngFiles.h"
 
 #include "editor/PluginEditor.h"
 #include "lookandfeel/LookAndFeelTestSupport.h"
@@ -43,7 +44,7 @@ struct PluginEditorFixture : testing::Test
 
     ~PluginEditorFixture() override { editor.reset(); }
 
-    void setEnable(bool on) { edtest::setParameter(processor, "enable", on ? 1.0f : 0.0f); }
+    void setEnable(bool on) { edtest::setParameterValue(processor, "enable", on ? 1.0f : 0.0f); }
 
     edtest::FreshProductFolder fresh{true};
     BrinzelAudioProcessor processor;
@@ -131,7 +132,7 @@ TEST_F(PluginEditorFixture, EnableOffGreysTheContentAndTheGraphsShowOnlyTheirGri
         << "transfer curve: grid only";
 
     // On again, the clipper panel's own rule still holds: link on keeps Post Gain disabled.
-    edtest::setParameter(processor, "link", 1.0f);
+    edtest::setParameterValue(processor, "link", 1.0f);
     setEnable(true);
     ASSERT_TRUE(edtest::pumpUntil([&] { return editor->clipperPanel.isEnabled(); }));
     EXPECT_TRUE(editor->waveformGraph.isEnabled());
@@ -176,17 +177,17 @@ TEST_F(PluginEditorFixture, PicturesOfTheWholeEditorInBothThemes)
     comptest::pump(150);
 
     const auto classic = comptest::snapshot(*editor);
-    edtest::writePng(classic, "editor-classic");
+    testsupport::writePng(classic, edtest::imagesFolder(), "editor-classic");
 
     editor->setLookAndFeel(&editor->themeSelector->night);
     runAudio(processor, 10);
     comptest::pump(100);
     const auto night = comptest::snapshot(*editor);
-    edtest::writePng(night, "editor-night");
+    testsupport::writePng(night, edtest::imagesFolder(), "editor-night");
     editor->setLookAndFeel(nullptr);
 
     editor->setScaleFactor(2.0f);
-    edtest::writePng(comptest::snapshot(*editor, 2.0f), "editor-classic-scale2");
+    testsupport::writePng(comptest::snapshot(*editor, 2.0f), edtest::imagesFolder(), "editor-classic-scale2");
 
     const auto background = [](const juce::Image& image) { return image.getPixelAt(300, 320); };
     EXPECT_NE(background(classic), background(night)) << "the themes differ";

@@ -6,16 +6,19 @@
 #include "editor/SavePresetModal.h"
 #include "plugin/PluginProcessor.h"
 #include "support/PresetFiles.h"
+#include "support/ProcessorReadings.h"
 #include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using dialogtest::buttonOf;
 using dialogtest::DialogWindow;
 using dialogtest::pumpUntil;
 using kestrune::PresetManager;
 using kestrune::SavePresetModal;
+using testsupport::toastTexts;
 
 /** The plug-in's processor, counting the save hooks the preset manager calls. */
 struct HookCountingProcessor : BrinzelAudioProcessor
@@ -33,14 +36,6 @@ struct HookCountingProcessor : BrinzelAudioProcessor
     int started = 0;
     int finished = 0;
 };
-
-juce::StringArray toastTexts(const vexa::ToastManager& toasts)
-{
-    juce::StringArray texts;
-    for (auto* toast : toasts.toasts)
-        texts.add(toast->message);
-    return texts;
-}
 
 /** The dialog on a fresh processor, wired as the editor wires it: "Save" saves through the preset
     manager, and the dialog is hidden once the manager reports the save. */
@@ -83,25 +78,12 @@ protected:
     PresetManager& manager() { return processor->presetManager; }
     juce::StringArray toasts() const { return toastTexts(processor->toastManager); }
 
-    void setThreshold(float value)
-    {
-        auto* parameter = processor->valueTreeState.getParameter("threshold");
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-    }
+    void setThreshold(float value) { testsupport::setParameterValue(*processor, "threshold", value); }
 
     /** The open overwrite question, once it is up. */
     juce::AlertWindow* question()
     {
         return dynamic_cast<juce::AlertWindow*>(dialog != nullptr ? dialog->overwriteQuestion() : nullptr);
-    }
-
-    static juce::TextButton* buttonOf(juce::AlertWindow& box, const juce::String& text)
-    {
-        for (auto* child : box.getChildren())
-            if (auto* button = dynamic_cast<juce::TextButton*>(child);
-                button != nullptr && button->getButtonText() == text)
-                return button;
-        return nullptr;
     }
 
     std::unique_ptr<HookCountingProcessor> processor;

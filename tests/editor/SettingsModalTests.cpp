@@ -6,11 +6,11 @@
 #include "editor/ModalWindow.h"
 #include "editor/SettingsModal.h"
 #include "support/RecordingLogger.h"
+#include "support/StubDesktopHandler.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <utime.h>
 
 namespace
@@ -135,57 +135,26 @@ TEST_F(SettingsDialog, TheScaleItemsShowTheScaleInEffect)
     EXPECT_EQ(dialog->themeComboBox.getParentComponent(), nullptr);
 }
 
-/** Picks an item of the combo box the way a user does: a click opens its menu, a click on the item
-    (the menu's children, in the menu's order) through the menu window's own peer. A menu closes when
-    another program on the display takes the focus (tests run side by side): then it is opened again,
-    and after a few tries the item is chosen with the arrow keys the box handles instead. */
-bool chooseThroughMenu(DialogWindow& window, juce::ComboBox& box, int itemIndex)
+/** Picks an item of the combo box the way a user does: a click opens its menu, and the display's own
+    pointer chooses the item (the menu's children, in the menu's order). The program has a display of
+    its own, so no other program takes the input focus that the menu needs. */
+void chooseThroughMenu(DialogWindow& window, juce::ComboBox& box, int itemIndex)
 {
-    for (int attempt = 0; attempt < 3; ++attempt)
-    {
-        window.clickOn(box);
-        juce::Component::SafePointer<juce::Component> menu;
-        pumpUntil(
-            [&]
-            {
-                auto& desktop = juce::Desktop::getInstance();
-                for (int i = 0; i < desktop.getNumComponents(); ++i)
-                    if (auto* c = desktop.getComponent(i); c != &window.window.content && c->isShowing())
-                        menu = c;
-                return menu != nullptr && menu->getNumChildComponents() == box.getNumItems();
-            },
-            2000);
-
-        // A menu ignores a release that comes too soon after it opened.
-        comptest::pump(400);
-        if (menu == nullptr || menu->getNumChildComponents() != box.getNumItems())
-            continue;
-
-        auto* item = menu->getChildComponent(itemIndex);
-        const auto centre = menu->getLocalArea(item, item->getLocalBounds()).getCentre().toFloat();
-        for (const auto& buttons : {juce::ModifierKeys(), comptest::leftButton, juce::ModifierKeys()})
+    auto& content = window.window.content;
+    ASSERT_TRUE(comptest::takeInputFocus(content));
+    window.clickOn(box);
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE(pumpUntil(
+        [&]
         {
-            if (menu == nullptr || menu->getPeer() == nullptr)
-                break;
-            juce::ModifierKeys::currentModifiers = buttons;
-            menu->getPeer()->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, centre, buttons,
-                                              juce::MouseInputSource::defaultPressure,
-                                              juce::MouseInputSource::defaultOrientation,
-                                              juce::Time::currentTimeMillis());
-            comptest::pump(50);
-        }
-        if (pumpUntil([&] { return box.getSelectedItemIndex() == itemIndex; }, 1000))
-            return true;
-    }
-
-    juce::ModifierKeys::currentModifiers = {};
-    while (box.getSelectedItemIndex() != itemIndex)
-    {
-        const auto down = box.getSelectedItemIndex() < itemIndex;
-        if (!box.keyPressed(juce::KeyPress(down ? juce::KeyPress::downKey : juce::KeyPress::upKey)))
-            return false;
-    }
-    return true;
+            menu = comptest::openMenuWindow(content);
+            return menu != nullptr && menu->getNumChildComponents() == box.getNumItems();
+        },
+        2000))
+        << "the box opened no menu";
+    ASSERT_TRUE(comptest::chooseMenuRow(*menu, itemIndex)) << "the menu closed early";
+    ASSERT_TRUE(pumpUntil([&] { return box.getSelectedItemIndex() == itemIndex; }, 1000));
+    EXPECT_TRUE(pumpUntil([&] { return comptest::openMenuWindow(content) == nullptr; }, 3000));
 }
 
 TEST_F(SettingsDialog, ChoosingAScaleStoresAndSavesIt)
@@ -199,7 +168,7 @@ TEST_F(SettingsDialog, ChoosingAScaleStoresAndSavesIt)
     for (const int index : {3, 0, 5, 1})
     {
         SCOPED_TRACE(index);
-        ASSERT_TRUE(chooseThroughMenu(window, dialog->scaleComboBox, index));
+        ASSERT_NO_FATAL_FAILURE(chooseThroughMenu(window, dialog->scaleComboBox, index));
         const auto expected = SettingsModal::scaleOfItem(dialog->scaleComboBox.getSelectedId());
         // The box tells its listeners asynchronously.
         EXPECT_TRUE(pumpUntil([&] { return settings->getDoubleValue("scale") == expected; }, 2000));
@@ -344,32 +313,21 @@ TEST(SettingsDialogReadOnly, AFailedSaveIsLoggedAndTheChosenScaleStaysInEffect)
     EXPECT_DOUBLE_EQ(SettingsFile(file).getDoubleValue("scale"), 1.0);
 }
 
-// The log file's folder opens through the desktop's handler, here a stub that records its argument.
+// The log file's folder opens through the desktop's handler, here a stub that records its arguments.
 TEST(SettingsDialogLog, ShowLogFileRevealsTheLogFolder)
 {
-    const testsupport::TempFolder bin;
-    const auto record = bin / "argument.txt";
-    const auto stub = bin / "xdg-open";
-    ASSERT_TRUE(stub.replaceWithText("#!/bin/sh\nprintf '%s' \"$1\" > '" + record.getFullPathName() + "'\n",
-                                     false, false, "\n"));
-    ASSERT_TRUE(stub.setExecutePermission(true));
-    const juce::String oldPath = std::getenv("PATH");
-    setenv("PATH", (bin.get().getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-
+    const testsupport::StubDesktopHandler stub;
+    SettingsFile settings(testsupport::testHome().getChildFile("settings.settings"));
+    SettingsModal dialog(&settings, nullptr);
+    DialogWindow window(dialog);
+    if (window.ready())
     {
-        SettingsFile settings(testsupport::testHome().getChildFile("settings.settings"));
-        SettingsModal dialog(&settings, nullptr);
-        DialogWindow window(dialog);
-        if (window.ready())
-        {
-            dialog.setVisible(true);
-            window.clickOn(dialog.showLogFileButton);
-            EXPECT_TRUE(pumpUntil([&] { return record.existsAsFile(); }));
-            EXPECT_EQ(record.loadFileAsString(),
-                      juce::File(kestrune::logFilePath()).getParentDirectory().getFullPathName());
-            EXPECT_TRUE(dialog.isVisible());
-        }
+        dialog.setVisible(true);
+        window.clickOn(dialog.showLogFileButton);
+        EXPECT_TRUE(pumpUntil([&] { return !stub.calls().empty(); }));
+        const auto logFolder = juce::File(kestrune::logFilePath()).getParentDirectory().getFullPathName();
+        EXPECT_EQ(stub.calls(), (std::vector<std::vector<std::string>>{{logFolder.toStdString()}}));
+        EXPECT_TRUE(dialog.isVisible());
     }
-    setenv("PATH", oldPath.toRawUTF8(), 1);
 }
 } // namespace

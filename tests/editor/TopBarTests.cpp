@@ -4,6 +4,8 @@
 #include "lookandfeel/ClassicTheme.h"
 #include "lookandfeel/NightTheme.h"
 #include "plugin/PluginProcessor.h"
+#include "support/PngFiles.h"
+#include "support/ProcessorReadings.h"
 #include "support/StubDesktopHandler.h"
 
 #include <gtest/gtest.h>
@@ -13,14 +15,10 @@
 
 namespace
 {
+using comptest::openMenuWindow;
 using kestrune::TopBar;
 using testsupport::pumpUntil;
 using Calls = std::vector<std::vector<std::string>>;
-
-juce::String imagesFolder()
-{
-    return DROVAQUEN_EDITOR_IMAGES_DIR;
-}
 
 /** A bar on the real processor, with the Classic theme, as the editor places it. */
 struct TopBarFixture : testing::Test
@@ -28,7 +26,7 @@ struct TopBarFixture : testing::Test
     TopBarFixture() { bar.setLookAndFeel(&theme); }
     ~TopBarFixture() override { bar.setLookAndFeel(nullptr); }
 
-    float enableValue() { return processor.valueTreeState.getRawParameterValue("enable")->load(); }
+    float enableValue() { return testsupport::parameterValue(processor, "enable"); }
 
     BrinzelAudioProcessor processor;
     vexa::ClassicTheme theme;
@@ -122,13 +120,7 @@ struct TopBarWindow : TopBarFixture
         window.content.removeAllChildren();
     }
 
-    void click(juce::Component& c)
-    {
-        const auto centre = c.getBounds().getCentre();
-        window.mouse(centre);
-        window.mouse(centre, comptest::leftButton);
-        window.mouse(centre);
-    }
+    void click(juce::Component& c) { window.click(c.getBounds().getCentre()); }
 
     comptest::PeerWindow window{{40, 40, 820, 38}};
 };
@@ -175,17 +167,6 @@ TEST_F(TopBarWindow, EachButtonCallsItsCallbackAtThePress)
     click(inert.nextPresetButton);
     click(inert.manualButton);
     inert.setLookAndFeel(nullptr);
-}
-
-/** The menu window the combo box opened, if any. */
-juce::Component* openMenuWindow(const juce::Component& exclude)
-{
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent(i);
-            c != &exclude && c->isShowing() && c->getNumChildComponents() > 0)
-            return c;
-    return nullptr;
 }
 
 TEST_F(TopBarWindow, ChoosingAPresetInTheMenuSendsItsIndexOnlyWhenItChanges)
@@ -242,24 +223,16 @@ TEST_F(TopBarWindow, PicturesOfTheBar)
 {
     bar.presetComboBox.addItem("Init Crunch", 1);
     bar.presetComboBox.setSelectedId(1, juce::dontSendNotification);
-    const juce::File folder(imagesFolder());
-    folder.createDirectory();
-    for (const auto& c : comptest::lookAndFeelCases())
+    const juce::File folder(DROVAQUEN_EDITOR_IMAGES_DIR);
+    for (const auto& c : comptest::themeCases())
     {
-        if (!c.isLibrary)
-            continue;
         const auto laf = c.make();
         bar.setLookAndFeel(laf.get());
         bar.setBounds(0, 0, 820, 38);
         for (const float scale : {1.0f, 2.0f})
-        {
-            const auto file = folder.getChildFile("topbar-" + juce::String(c.name) + "-x" +
-                                                  juce::String((int)scale) + ".png");
-            file.deleteFile();
-            juce::FileOutputStream out(file);
-            ASSERT_TRUE(out.openedOk());
-            juce::PNGImageFormat().writeImageToStream(comptest::snapshot(bar, scale), out);
-        }
+            ASSERT_NO_FATAL_FAILURE(
+                testsupport::writePng(comptest::snapshot(bar, scale), folder,
+                                      "topbar-" + juce::String(c.name) + "-x" + juce::String((int)scale)));
         bar.setLookAndFeel(&theme);
     }
 }

@@ -4,6 +4,7 @@
 // counting flag is up: the update checker and JUCE's threads never disturb the count.
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/MessageLoop.h"
 #include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
@@ -242,8 +243,7 @@ TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread
 
     // The editor still hears of the change, later, on the message thread.
     auto& content = dynamic_cast<BrinzelAudioProcessorEditor&>(*editor).clipperPanel;
-    for (int i = 0; i < 200 && content.isEnabled(); ++i)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    testsupport::pumpUntil([&content] { return !content.isEnabled(); }, 2000);
     EXPECT_FALSE(content.isEnabled());
 }
 

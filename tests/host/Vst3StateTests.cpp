@@ -95,10 +95,7 @@ TEST(Vst3State, ALengthFieldBeyondTheStreamReadsTheTextThatIsThere)
         const auto changed = text.replace("id=\"threshold\" value=\"0.0\"",
                                           "id=\"threshold\" value=\"" + juce::String(threshold) + "\"");
         ASSERT_NE(changed, text);
-        auto block = encodeStateBlock(changed);
-        for (int i = 0; i < 4; ++i)
-            block[(size_t)(4 + i)] = (char)((field >> (8 * i)) & 0xff);
-        plugin.restoreState(block);
+        plugin.restoreState(testsupport::stateBlock(changed.toStdString(), field));
         EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), threshold, 1e-4);
     }
 }

@@ -5,6 +5,7 @@
 #include "presets/PresetManager.h"
 #include "support/ChildProcess.h"
 #include "support/PresetFiles.h"
+#include "support/ProcessorReadings.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,10 @@
 namespace presettest
 {
 using testsupport::resultInChildProcess;
+
+using testsupport::parameterValue;
+using testsupport::setParameterValue;
+using testsupport::toastTexts;
 
 using testsupport::factoryFolder;
 using testsupport::presetsFolder;
@@ -30,14 +35,6 @@ inline juce::StringArray listedNames(const kestrune::PresetManager& manager)
     return names;
 }
 
-inline juce::StringArray toastTexts(const vexa::ToastManager& toasts)
-{
-    juce::StringArray texts;
-    for (auto* toast : toasts.toasts)
-        texts.add(toast->message);
-    return texts;
-}
-
 inline juce::StringArray childNames(const juce::ValueTree& node)
 {
     juce::StringArray names;
@@ -45,17 +42,6 @@ inline juce::StringArray childNames(const juce::ValueTree& node)
         names.add(child.hasType("preset") ? child["name"].toString()
                                           : "[" + child["folder_name"].toString() + "]");
     return names;
-}
-
-inline float parameterValue(BrinzelAudioProcessor& processor, const juce::String& id)
-{
-    return processor.valueTreeState.getRawParameterValue(id)->load();
-}
-
-inline void setParameterValue(BrinzelAudioProcessor& processor, const juce::String& id, float value)
-{
-    auto* parameter = processor.valueTreeState.getParameter(id);
-    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
 /** Starts and ends every test with no preset folders and no settings below the temporary HOME. */

@@ -3,6 +3,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/RecordingLogger.h"
 #include "support/PresetFiles.h"
+#include "support/ProcessorReadings.h"
 #include "support/StateBlocks.h"
 #include "support/TestHome.h"
 
@@ -166,13 +167,7 @@ struct StateFixture : testing::Test
         processor->setStateInformation(block.getData(), (int)block.getSize());
     }
 
-    juce::StringArray toastTexts()
-    {
-        juce::StringArray texts;
-        for (auto* toast : processor->toastManager.toasts)
-            texts.add(toast->message);
-        return texts;
-    }
+    juce::StringArray toastTexts() { return testsupport::toastTexts(processor->toastManager); }
 
     juce::String treeText() { return processor->valueTreeState.copyState().toXmlString(); }
 };

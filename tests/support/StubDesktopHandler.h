@@ -1,9 +1,10 @@
 #pragma once
 
+#include "MessageLoop.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -98,17 +99,4 @@ private:
     std::string oldPath;
     bool hadPath = false;
 };
-
-/** Runs the message loop until `done` holds or the time is up; true when it held. */
-inline bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-    while (!done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
-    }
-    return true;
-}
 } // namespace testsupport
