@@ -21,7 +21,6 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
 #include <functional>

@@ -15,6 +15,7 @@
 // Counters: "core_percent" (the share of one core the frames take), "floor_core_percent",
 // "ratio_vs_floor".
 #include "editor/PluginEditor.h"
+#include "support/RepaintRegions.h"
 #include "support/UserPresets.h"
 
 #include <benchmark/benchmark.h>
@@ -99,26 +100,6 @@ void collectTimers(juce::Component& component, std::vector<juce::Timer*>& timers
         collectTimers(*child, timers);
 }
 
-/** Stands in for the host window's cached image only to collect the editor's repaint requests. */
-struct DirtyRegion : juce::CachedComponentImage
-{
-    void paint(juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        region.add(everything);
-        return true;
-    }
-    bool invalidate(const juce::Rectangle<int>& area) override
-    {
-        region.add(area);
-        return true;
-    }
-    void releaseResources() override {}
-
-    juce::Rectangle<int> everything;
-    juce::RectangleList<int> region;
-};
-
 /** The frames of a second: wholeEditor paints all of it every frame; otherwise only the region the
     editor's components asked to repaint, as a window does. */
 void runSteadySecond(benchmark::State& state, bool wholeEditor)
@@ -131,8 +112,8 @@ void runSteadySecond(benchmark::State& state, bool wholeEditor)
     window.setSize(editor.getWidth(), editor.getHeight());
     window.addAndMakeVisible(editor);
     window.setVisible(true);
-    auto* dirty = new DirtyRegion; // owned by the window
-    dirty->everything = window.getLocalBounds();
+    // Stands in for the host window's cached image only to collect the editor's repaint requests.
+    auto* dirty = new testsupport::RepaintRegions(window); // owned by the window
     window.setCachedComponentImage(dirty);
 
     std::vector<juce::Timer*> timers;
@@ -173,7 +154,6 @@ void runSteadySecond(benchmark::State& state, bool wholeEditor)
             const auto end = Clock::now();
             secondFrames += std::chrono::duration<double>(middle - start).count();
             floorSeconds += std::chrono::duration<double>(end - middle).count();
-            dirty->region.clipTo(window.getLocalBounds());
             double area = 0.0;
             for (const auto& r : dirty->region)
                 area += (double)r.getWidth() * r.getHeight();

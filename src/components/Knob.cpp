@@ -33,7 +33,6 @@ Knob::Knob(juce::String name, juce::String parameterId, juce::AudioProcessorValu
     addAndMakeVisible(nameLabel);
     nameLabel.setText(name, juce::dontSendNotification);
     addAndMakeVisible(valueLabel);
-    valueLabel.setText(name, juce::dontSendNotification);
     if (VexaLibLookAndFeel::hasColour(*this, VexaLibLookAndFeel::highlightedTextColourId))
         valueLabel.setColour(juce::Label::textColourId,
                              findColour(VexaLibLookAndFeel::highlightedTextColourId));

@@ -134,16 +134,13 @@ void LevelMeter::timerCallback()
         const int windowLength = channel.getWindowLength();
 
         auto r = rmsOf(channel.sumSquares.load(relaxed), windowLength);
+        if (r < 1.0e-4)
+            r = 0.0;
         channel.rms.store(r, relaxed);
         auto m = rmsOf(channel.maxSumSquares.load(relaxed), windowLength);
 
         zeroIfBelowFloor(channel.peak);
         zeroIfBelowFloor(channel.heldPeak);
-        if (r < 1.0e-4)
-        {
-            r = 0.0;
-            channel.rms.store(0.0, relaxed);
-        }
         zeroIfBelowFloor(channel.maxPeak);
         if (m < 1.0e-4)
             m = 0.0;

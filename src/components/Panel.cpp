@@ -10,7 +10,6 @@ Panel::Panel()
     addAndMakeVisible(titleLabel);
     titleLabel.setFont(juce::Font(16.0f));
     titleLabel.setJustificationType(juce::Justification::centredLeft);
-    titleLabel.setText(getName(), juce::dontSendNotification);
     titleLabel.setInterceptsMouseClicks(false, false);
 
     addComponentListener(this);

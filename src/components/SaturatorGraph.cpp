@@ -138,25 +138,12 @@ float SaturatorGraph::yOf(float value) const
     return (float)plot.getY() + (float)plot.getHeight() * (1.0f - proportionOf(value));
 }
 
-float SaturatorGraph::valueToY(float value) const
-{
-    return (float)plot.getY() + (float)plot.getHeight() * (1.0f - proportionIn(amplitudeRange, value));
-}
-
 void SaturatorGraph::setAxisMode(int mode)
 {
-    if (mode == 0)
-    {
-        axisMode = 0;
-        decibelRange = juce::NormalisableRange<float>(-30.0f, 6.0f);
-        gridStep = 6;
-    }
-    else if (mode == 1)
-    {
-        axisMode = 1;
-        amplitudeRange = juce::NormalisableRange<float>(-1.2f, 1.2f);
-    }
+    if (mode == 0 || mode == 1)
+        axisMode = mode;
 
+    updateGuides();
     updateCurve();
     requestedEdge = -1;
     background.repaint();
@@ -164,12 +151,35 @@ void SaturatorGraph::setAxisMode(int mode)
         onAxisModeChanged(mode);
 }
 
+void SaturatorGraph::updateGuides()
+{
+    identityPath.clear();
+    unityPath.clear();
+
+    const auto& range = currentRange();
+    const int columns = plot.getWidth();
+    const float step = (juce::jmax(range.end, range.start) - range.start) / (float)columns;
+    const float left = (float)plot.getX();
+    const float right = (float)plot.getRight();
+    for (int i = 0; i < columns; ++i)
+        extend(identityPath, i == 0, left + (float)i, yOf(range.start + (float)i * step));
+
+    unityPath.startNewSubPath(left, yOf(1.0f));
+    unityPath.lineTo(right, yOf(1.0f));
+    if (axisMode == 1)
+    {
+        unityPath.startNewSubPath(left, yOf(-1.0f));
+        unityPath.lineTo(right, yOf(-1.0f));
+    }
+
+    identityPath = dashed(identityPath, 1.0f, 5.0f);
+    unityPath = dashed(unityPath, 0.5f, 1.0f);
+}
+
 void SaturatorGraph::updateCurve()
 {
     curvePath.clear();
     fillPath.clear();
-    identityPath.clear();
-    unityPath.clear();
     if (saturator == nullptr)
         return;
 
@@ -188,11 +198,9 @@ void SaturatorGraph::updateCurve()
         {
             const float x = left + (float)i;
             const float v = range.start + (float)i * step;
-            const float yId = yOf(v);
             const float yCurve = yOf(saturator->processSample(v));
             extend(curvePath, i == 0, x, yCurve);
             extend(fillPath, i == 0, x, yCurve);
-            extend(identityPath, i == 0, x, yId);
             if (!splitAtZero && v >= 0.0f)
             {
                 splitAtZero = true;
@@ -206,10 +214,6 @@ void SaturatorGraph::updateCurve()
             fillPath.lineTo(right, cy);
             fillPath.closeSubPath();
         }
-        unityPath.startNewSubPath(left, yOf(1.0f));
-        unityPath.lineTo(right, yOf(1.0f));
-        unityPath.startNewSubPath(left, yOf(-1.0f));
-        unityPath.lineTo(right, yOf(-1.0f));
     }
     else
     {
@@ -219,20 +223,13 @@ void SaturatorGraph::updateCurve()
         {
             const float x = left + (float)i;
             const float t = range.start + (float)i * step;
-            const float yId = yOf(t);
             const float yCurve = yOf(gainToDecibels(saturator->processSample(decibelsToGain(t))));
             extend(curvePath, i == 0, x, yCurve);
-            extend(identityPath, i == 0, x, yId);
             fillPath.lineTo(x, yCurve);
         }
         fillPath.lineTo(right, bottom);
         fillPath.closeSubPath();
-        unityPath.startNewSubPath(left, yOf(1.0f));
-        unityPath.lineTo(right, yOf(1.0f));
     }
-
-    identityPath = dashed(identityPath, 1.0f, 5.0f);
-    unityPath = dashed(unityPath, 0.5f, 1.0f);
 }
 
 void SaturatorGraph::resized()
@@ -242,6 +239,7 @@ void SaturatorGraph::resized()
                    : juce::Rectangle<int>(20, 20, juce::jmax(0, getWidth() - 40),
                                           juce::jmax(0, getHeight() - 40));
     background.setBounds(getLocalBounds());
+    updateGuides();
     updateCurve();
     requestedEdge = -1; // a new layout: the next level change repaints everything
 }

@@ -38,8 +38,8 @@ public:
     void timerCallback() override;
 
     void setAxisMode(int mode);
+    /** Rebuilds the clipper's curve and its fill; the identity and unity lines go with the layout. */
     void updateCurve();
-    float valueToY(float value) const;
 
     /** Rebuilds the curve when the clipper's version moved since the last drawing; true if it did. */
     bool refreshCurveIfChanged();
@@ -49,9 +49,9 @@ public:
 
     std::function<void(int)> onAxisModeChanged;
     juce::Rectangle<int> plot;
-    juce::NormalisableRange<float> amplitudeRange;
+    juce::NormalisableRange<float> amplitudeRange{-1.2f, 1.2f};
     juce::NormalisableRange<float> decibelRange{-30.0f, 6.0f};
-    int gridStep = 3;
+    int gridStep = 6;
     bool compact = false;
     Saturator* saturator = nullptr;
     GraphBackground background{*this};
@@ -72,6 +72,7 @@ private:
     float xOf(float value) const;
     float yOf(float value) const;
     void readColours();
+    void updateGuides(); // the dashed identity and unity lines, for the plot and the axis mode
 
     float paintedLevel = -1.0f; // the level the last paint shaded; none yet
     // The shade's right edge when the timer last asked for a repaint (-1: ask for all), and the lowest and

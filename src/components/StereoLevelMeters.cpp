@@ -140,8 +140,8 @@ InputOutputMeters::InputOutputMeters(Processor* meterProcessor, Options meterOpt
     : onMaxClick(
           [this]
           {
-              inputMeters.resetMaxima();
-              outputMeters.resetMaxima();
+              if (processor != nullptr)
+                  processor->resetMaxima();
           }),
       processor(meterProcessor), inputMeters(pairOf(meterProcessor, true), meterOptions.meterOptions),
       ticks({0, -3, -6, -9, -12, -18, -30, -60}, &inputMeters.rightMeter, LevelMeterTicks::marksBoth),

@@ -153,7 +153,10 @@ void WaveformGraph::paintOverChildren(juce::Graphics& g)
     if (!isEnabled() || cells <= 0 || getHeight() <= 0)
         return;
 
-    refreshTraces(g.getInternalContext().getPhysicalPixelScaleFactor());
+    // The timer has refreshed the traces already, unless they moved since or the image needs redrawing.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    if (traceImageOutdated(scale) || needsRepaint())
+        refreshTraces(scale);
 
     const int height = getHeight();
     g.setColour(juce::Colours::black);
@@ -257,9 +260,7 @@ void WaveformGraph::refreshTraces(float scale)
     // The runs of pixel columns whose cells changed, widened by the reach of a line's stroke (or by one
     // column, for pixels shared between columns at a fractional scale).
     const auto imageBounds = getLocalBounds() * scale;
-    const bool rebuild = imageStale || scale != imageScale || traceImage.isNull() ||
-                         traceImage.getWidth() != juce::jmax(1, imageBounds.getWidth()) ||
-                         traceImage.getHeight() != juce::jmax(1, imageBounds.getHeight());
+    const bool rebuild = traceImageOutdated(scale);
     dirtyRuns.clearQuick();
     if (!rebuild)
     {
@@ -331,6 +332,14 @@ void WaveformGraph::refreshTraces(float scale)
         addCursorBand(newCursor);
         drawnCursor = newCursor;
     }
+}
+
+bool WaveformGraph::traceImageOutdated(float scale) const
+{
+    const auto imageBounds = getLocalBounds() * scale;
+    return imageStale || scale != imageScale || traceImage.isNull() ||
+           traceImage.getWidth() != juce::jmax(1, imageBounds.getWidth()) ||
+           traceImage.getHeight() != juce::jmax(1, imageBounds.getHeight());
 }
 
 namespace

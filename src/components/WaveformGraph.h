@@ -76,6 +76,7 @@ private:
     /** Copies the histories and redraws into the trace image the columns whose cells changed (all of
         it when the image is stale or drawn for another scale); the columns go into the pending repaint. */
     void refreshTraces(float scale);
+    bool traceImageOutdated(float scale) const; // stale, or not drawn for this scale and size
     void drawTraceColumns(int first, int end); // pixel columns [first, end) of the trace image
     void addPendingColumns(int first, int end);
     void addCursorBand(int cursorColumn); // the cursor and its fade band, wrapped, to the pending repaint

@@ -84,10 +84,8 @@ void BrinzelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     currentBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
     currentSampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
 
-    metersProcessor.input.left.prepare(currentSampleRate);
-    metersProcessor.input.right.prepare(currentSampleRate);
-    metersProcessor.output.left.prepare(currentSampleRate);
-    metersProcessor.output.right.prepare(currentSampleRate);
+    metersProcessor.input.prepare(currentSampleRate);
+    metersProcessor.output.prepare(currentSampleRate);
 
     oversampling.setSelectedIndex(2);
     oversampling.rebuild(numChannels);

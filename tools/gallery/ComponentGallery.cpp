@@ -267,29 +267,22 @@ private:
     vexa::temp::InputOutputMeters meters{&channels, {}};
 };
 
-/** Brings every meter and readout in a tree up to date with its channel, as their timers would. */
-void pollMeters(juce::Component& root)
+/** Runs the timer callback of every component of type T in a tree, as their timers would. */
+template <typename T> void poll(juce::Component& root)
 {
     for (auto* child : root.getChildren())
-        pollMeters(*child);
-    if (auto* meter = dynamic_cast<vexa::temp::LevelMeter*>(&root))
-        meter->timerCallback();
-}
-
-void pollReadouts(juce::Component& root)
-{
-    for (auto* child : root.getChildren())
-        pollReadouts(*child);
-    if (auto* readout = dynamic_cast<vexa::temp::LevelMeterPeakValue*>(&root))
-        readout->timerCallback();
+        poll<T>(*child);
+    if (auto* polled = dynamic_cast<T*>(&root))
+        polled->timerCallback();
 }
 
 void meters(Sheet& sheet)
 {
     sheet.add(std::make_unique<MeterBoard>(), 296, 310);
     sheet.add(std::make_unique<InputOutputBoard>(), 200, 400);
-    pollMeters(sheet);
-    pollReadouts(sheet);
+    // The meters first: the readouts show what the meters last read.
+    poll<vexa::temp::LevelMeter>(sheet);
+    poll<vexa::temp::LevelMeterPeakValue>(sheet);
 }
 
 /** The transfer curve of a clipper at a typical setting, at the editor's size and compact. */
