@@ -38,7 +38,7 @@ juce::AudioProcessorEditor* BrinzelAudioProcessor::createEditor()
 }
 
 BrinzelAudioProcessorEditor::BrinzelAudioProcessorEditor(BrinzelAudioProcessor& p)
-    : kestrune::KestruneEditor(p, vexa::Theme::Classic), waveformGraph(p.waveformProcessor),
+    : kestrune::KestruneEditor(p, vexa::Theme::Classic), processor(p), waveformGraph(p.waveformProcessor),
       clipperPanel(p.valueTreeState, &p.softClipper), outputPanel(p.metersProcessor)
 {
     addAndMakeVisible(clipperPanel);

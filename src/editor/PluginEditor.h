@@ -41,6 +41,7 @@ public:
     /** Runs a pending update now (the timer does this within one tick). */
     void handlePendingUpdate();
 
+    BrinzelAudioProcessor& processor;
     vexa::WaveformGraph waveformGraph;
     ClipperPanel clipperPanel;
     OutputPanel outputPanel;
