@@ -41,7 +41,7 @@ std::string describeMenu(const juce::PopupMenu& menu)
 /** Writes "scale" into the settings file from outside, as another instance's dialog would. */
 void writeStoredScale(const juce::String& text)
 {
-    kestrune::SettingsFile other(juce::File(kestrune::settingsFilePath()));
+    kestrune::SettingsFile other{juce::File(kestrune::settingsFilePath())};
     other.setValue("scale", text);
     ASSERT_TRUE(other.save());
 }
