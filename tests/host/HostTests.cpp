@@ -1,6 +1,7 @@
 #include "PluginHost.h"
 #include "TestHome.h"
 #include "support/Signals.h"
+#include "support/StateBlocks.h"
 #include "support/WindowManagerAtoms.h"
 #include "support/XServerPointer.h"
 
@@ -411,36 +412,185 @@ void clickWithTheXServersPointer(juce::Point<int> screenPosition)
     hosting::pumpMessages(50);
     ASSERT_TRUE(xserver::releaseLeftButton());
 }
+
+/** The plug-in's editor in a window of its own at (40, 40), as a host shows it; closed with the fixture. */
+struct HostWithEditorFixture : HostWithPresetsFixture
+{
+    void openEditor()
+    {
+        ASSERT_TRUE(windowManagerAtoms.ready());
+        editor.reset(loaded.instance->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        editor->setTopLeftPosition(40, 40);
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        hosting::pumpMessages(500);
+        ASSERT_GT(editor->getWidth(), 0);
+    }
+
+    /** A click at a point of the plug-in's editor in its own unscaled coordinates (820 x 700). */
+    void clickEditorAt(juce::Point<float> position)
+    {
+        const auto scale = (float)editor->getWidth() / 820.0f;
+        clickWithTheXServersPointer(editor->getScreenPosition() +
+                                    position.transformedBy(juce::AffineTransform::scale(scale)).roundToInt());
+    }
+
+    /** Pumps messages until the condition holds or three seconds have passed. */
+    static bool pumpUntil(const std::function<bool()>& condition)
+    {
+        for (int waited = 0; waited < 3000 && !condition(); waited += 50)
+            hosting::pumpMessages(50);
+        return condition();
+    }
+
+    /** What the plug-in itself holds, read from the state the host saves: the parameter values (the host's
+        own copies lag until audio runs) and, under "preset_path", the current preset's file. */
+    std::map<juce::String, juce::String> pluginState()
+    {
+        juce::MemoryBlock hostState;
+        loaded.instance->getStateInformation(hostState);
+        const auto head =
+            juce::AudioProcessor::getXmlFromBinary(hostState.getData(), (int)hostState.getSize());
+        juce::MemoryBlock component;
+        if (head == nullptr || head->getChildByName("IComponent") == nullptr ||
+            !component.fromBase64Encoding(head->getChildByName("IComponent")->getAllSubText()))
+            return {};
+        const auto text = testsupport::stateBlockText((const char*)component.getData(), component.getSize());
+        const auto xml = text.has_value() ? juce::parseXML(*text) : nullptr;
+        if (xml == nullptr)
+            return {};
+
+        std::map<juce::String, juce::String> state{{"preset_path", xml->getStringAttribute("preset_path")}};
+        for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+            state[param->getStringAttribute("id")] = juce::String(param->getDoubleAttribute("value"), 4);
+        return state;
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        hosting::pumpMessages(50);
+    }
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    // The top bar's row of controls is centred in the 820-pixel editor: the next-preset button spans x
+    // 472.5 to 497.5 and the save button x 498.5 to 523.5, both y 9 to 29. The save dialog's box starts
+    // at (240, 100); its "Save" button spans x 450 to 600 and y 330 to 350. The first toast spans x 10
+    // to 810 and y 20 to 70, its "DISMISS" the right 69 pixels.
+    static constexpr juce::Point<float> nextPresetButton{485.0f, 19.0f};
+    static constexpr juce::Point<float> savePresetButton{511.0f, 19.0f};
+    static constexpr juce::Point<float> saveDialogSaveButton{525.0f, 340.0f};
+    static constexpr juce::Point<float> dismissFirstToast{775.0f, 45.0f};
+};
+
 } // namespace
 
-TEST_F(HostWithPresetsFixture, NextPresetButtonClickedWithARealPointerChangesTheHostsProgram)
+TEST_F(HostWithEditorFixture, NextPresetButtonClickedWithARealPointerChangesTheHostsProgram)
 {
     load();
     auto& plugin = *loaded.instance;
     ASSERT_EQ(plugin.getCurrentProgram(), 0);
 
-    ASSERT_TRUE(windowManagerAtoms.ready());
-    std::unique_ptr<juce::AudioProcessorEditor> editor(plugin.createEditorIfNeeded());
-    ASSERT_NE(editor, nullptr);
-    editor->setTopLeftPosition(40, 40);
-    editor->addToDesktop(0);
-    editor->setVisible(true);
-    hosting::pumpMessages(500);
+    openEditor();
+    clickEditorAt(nextPresetButton);
 
-    // The plug-in's editor is 820 pixels wide; its top bar centres a 375-pixel row of controls, whose
-    // fourth, the next-preset button, spans x 472.5 to 497.5 and y 9 to 29.
-    ASSERT_GT(editor->getWidth(), 0);
-    const auto scale = (float)editor->getWidth() / 820.0f;
-    const auto target =
-        editor->getScreenPosition() +
-        juce::Point<float>(485.0f, 19.0f).transformedBy(juce::AffineTransform::scale(scale)).roundToInt();
-    clickWithTheXServersPointer(target);
-
-    for (int waited = 0; waited < 3000 && plugin.getCurrentProgram() == 0; waited += 50)
-        hosting::pumpMessages(50);
+    EXPECT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() != 0; }));
     EXPECT_EQ(plugin.getCurrentProgram(), 1);
     EXPECT_EQ(plugin.getProgramName(plugin.getCurrentProgram()), factoryPrograms[1]);
-
-    editor.reset();
-    hosting::pumpMessages(50);
 }
+
+namespace
+{
+/** User presets in the folder when the plug-in loads, and which of them are gone from the disk by the
+    time the user saves: the rescan after the save then lists fewer presets than before it. */
+struct SaveCase
+{
+    const char* name;
+    juce::StringArray userPresets, deletedBeforeTheSave;
+    int programsBefore, programsAfter, savedProgram;
+};
+
+void PrintTo(const SaveCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+struct SavingThroughTheEditor : HostWithEditorFixture, testing::WithParamInterface<SaveCase>
+{
+};
+} // namespace
+
+// The user's flow: with the editor open, program 6 "Hot Master" from the host, Shape turned to 90 %, the
+// top bar's save button and the dialog's "Save" clicked with the X server's pointer. The dialog offers the
+// current preset's name, so "Hot Master" is saved into the user folder.
+TEST_P(SavingThroughTheEditor, KeepsTheSoundMakesTheSavedPresetCurrentAndReachable)
+{
+    const auto& param = GetParam();
+    const auto userFolder = testsupport::productFolder().getChildFile("Presets/User");
+    ASSERT_TRUE(userFolder.createDirectory());
+    const juce::File someFactoryPreset(juce::String(DROVAQUEN_FACTORY_PRESETS) + "/Gentle Glue.kpre");
+    for (const auto& name : param.userPresets)
+        ASSERT_TRUE(someFactoryPreset.copyFileTo(userFolder.getChildFile(name + ".kpre")));
+
+    load();
+    auto& plugin = *loaded.instance;
+    ASSERT_EQ(plugin.getNumPrograms(), param.programsBefore);
+    openEditor();
+    plugin.setCurrentProgram(6);
+    ASSERT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == 6; }));
+    ASSERT_EQ(plugin.getProgramName(6), "Hot Master");
+    parameter("Shape")->setValueNotifyingHost(0.9f);
+    ASSERT_TRUE(pumpUntil([&] { return pluginState()["shape"] == "0.9000"; }));
+    auto sound = pluginState();
+    sound.erase("preset_path");
+
+    for (const auto& name : param.deletedBeforeTheSave)
+        ASSERT_TRUE(userFolder.getChildFile(name + ".kpre").deleteFile());
+
+    clickEditorAt(savePresetButton);
+    hosting::pumpMessages(300);
+    clickEditorAt(saveDialogSaveButton);
+
+    const auto saved = userFolder.getChildFile("Hot Master.kpre");
+    ASSERT_TRUE(pumpUntil([&] { return saved.existsAsFile(); })) << "the save did not happen";
+    EXPECT_TRUE(pumpUntil([&] { return plugin.getNumPrograms() == param.programsAfter; }))
+        << "the host's program list has " << plugin.getNumPrograms() << " programs";
+    hosting::pumpMessages(200);
+
+    const auto expected = [&]
+    {
+        auto state = sound;
+        state["preset_path"] = saved.getFullPathName();
+        return state;
+    }();
+    EXPECT_EQ(pluginState(), expected) << "after the save";
+    EXPECT_EQ(plugin.getCurrentProgram(), param.savedProgram);
+    EXPECT_EQ(plugin.getProgramName(param.savedProgram), "Hot Master");
+
+    // Every program, the saved one included, loads from the host's program change.
+    plugin.setCurrentProgram(1);
+    ASSERT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == 1; }));
+    ASSERT_NE(pluginState(), expected);
+    plugin.setCurrentProgram(param.savedProgram);
+    EXPECT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram; }));
+    EXPECT_EQ(pluginState(), expected) << "the saved program loaded by the host";
+
+    // And from the editor: the next-preset button from the program before it, once the user has
+    // dismissed the save's message, which covers the editor.
+    clickEditorAt(dismissFirstToast);
+    plugin.setCurrentProgram(param.savedProgram - 1);
+    ASSERT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram - 1; }));
+    clickEditorAt(nextPresetButton);
+    EXPECT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram; }));
+    EXPECT_EQ(pluginState(), expected) << "the saved program reached with the next-preset button";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PresetLists, SavingThroughTheEditor,
+    testing::Values(SaveCase{"NoUserPresetsYet", {}, {}, 9, 10, 9},
+                    SaveCase{"AfterAnEarlierUserPreset", {"Aaa"}, {}, 10, 11, 10},
+                    SaveCase{"BeforeALaterUserPreset", {"Zzz"}, {}, 10, 11, 9},
+                    SaveCase{"ListShrinksBeforeTheSave", {"Aaa", "Bbb"}, {"Aaa", "Bbb"}, 11, 10, 9}),
+    [](const testing::TestParamInfo<SaveCase>& row) { return std::string(row.param.name); });

@@ -12,16 +12,13 @@ TEST_F(Vst3Instance, WithoutPresetsThereIsOneProgramAndNoProgramParameter)
     EXPECT_EQ(plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange), noParameter);
     auto units = plugin.controller.query<vst::IUnitInfo>();
     ASSERT_TRUE(units);
-    const auto lists = units->getProgramListCount();
-    ASSERT_LE(lists, 1);
-    if (lists == 1)
-    {
-        vst::ProgramListInfo list{};
-        ASSERT_EQ(units->getProgramListInfo(0, list), kResultTrue);
-        EXPECT_EQ(list.programCount, 1);
-        vst::String128 name{};
-        EXPECT_EQ(units->getProgramName(list.id, 0, name), kResultTrue);
-    }
+    // Hosts that show a program list still get one, with the one program.
+    ASSERT_EQ(units->getProgramListCount(), 1);
+    vst::ProgramListInfo list{};
+    ASSERT_EQ(units->getProgramListInfo(0, list), kResultTrue);
+    EXPECT_EQ(list.programCount, 1);
+    vst::String128 name{};
+    EXPECT_EQ(units->getProgramName(list.id, 0, name), kResultTrue);
 }
 
 TEST_F(Vst3WithPresets, ProgramListMatchesTheProgramParameter)
@@ -119,20 +116,26 @@ TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
 {
     const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
     ASSERT_NE(programId, noParameter);
-    const auto initial = stateParameterValues(plugin.componentState());
+    const auto initialPatch = stateParameterValues(plugin.componentState());
+
+    // From "Alpha", so that loading program 0 (the "Initial Patch") would show as a change too.
+    plugin.controller->setParamNormalized(programId, plugin.controller->plainParamToNormalized(programId, 1));
+    const auto alpha = stateParameterValues(plugin.componentState());
+    ASSERT_NEAR(alpha.at("threshold"), FactoryPresets::alpha.threshold, 1e-4);
+    ASSERT_NE(alpha, initialPatch);
 
     plugin.controller->setParamNormalized(programId, -1.0);
-    EXPECT_EQ(stateParameterValues(plugin.componentState()), initial)
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), alpha)
         << "below the first program: nothing loads";
     plugin.controller->setParamNormalized(programId, std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(stateParameterValues(plugin.componentState()), initial) << "NaN: nothing loads";
+    EXPECT_EQ(stateParameterValues(plugin.componentState()), alpha) << "NaN: nothing loads";
 
     plugin.controller->setParamNormalized(programId, 2.0);
     const auto values = stateParameterValues(plugin.componentState());
     EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4) << "above the last: the last";
 
     plugin.controller->setParamNormalized(programId, 0.0);
-    ASSERT_EQ(stateParameterValues(plugin.componentState()), initial);
+    ASSERT_EQ(stateParameterValues(plugin.componentState()), initialPatch);
     plugin.controller->setParamNormalized(programId, 1e300);
     EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), FactoryPresets::beta.threshold,
                 1e-4)

@@ -26,11 +26,9 @@ std::u16string toVst(const juce::String& text)
 
 juce::String stateXmlText(const std::vector<char>& componentState)
 {
-    require(componentState.size() > 8, "state block header");
-    require(readLittleEndian32(componentState.data()) == stateMagic, "state block magic");
-    const auto length = readLittleEndian32(componentState.data() + 4);
-    require(8 + (size_t)length <= componentState.size(), "state block length");
-    return juce::String::fromUTF8(componentState.data() + 8, (int)length);
+    const auto text = testsupport::stateBlockText(componentState.data(), componentState.size());
+    require(text.has_value(), "a whole state block");
+    return *text;
 }
 
 std::vector<char> encodeStateBlock(const std::string& text)

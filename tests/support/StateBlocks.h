@@ -21,6 +21,18 @@ inline juce::uint32 readLittleEndian32(const char* bytes)
     return value;
 }
 
+/** The text of the block at the start of these bytes (a component state starts with it), or nothing
+    when they do not start with a whole block. */
+inline std::optional<juce::String> stateBlockText(const char* bytes, size_t size)
+{
+    if (size <= 8 || readLittleEndian32(bytes) != stateMagic)
+        return {};
+    const auto length = readLittleEndian32(bytes + 4);
+    if (8 + (size_t)length > size)
+        return {};
+    return juce::String::fromUTF8(bytes + 8, (int)length);
+}
+
 /** A block holding this text (bytes as they are); `lengthField` replaces the correct length when given. */
 inline std::vector<char> stateBlock(const std::string& text, std::optional<juce::uint32> lengthField = {})
 {
