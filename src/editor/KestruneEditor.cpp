@@ -26,22 +26,16 @@ KestruneEditor::KestruneEditor(KestruneProcessor& owner, vexa::Theme)
     topBar.manualButtonClicked = [this] { topBar.openManual(*toastManager); };
     topBar.settingsButtonClicked = [this] { settingsModal.setVisible(true); };
     topBar.previousPresetButtonClicked = [this]
-    {
-        auto& manager = ownerProcessor.presetManager;
-        manager.loadPreset(manager.currentPreset.index - 1);
-    };
+    { loadFromTopBar(ownerProcessor.presetManager.currentPreset.index - 1); };
     topBar.nextPresetButtonClicked = [this]
-    {
-        auto& manager = ownerProcessor.presetManager;
-        manager.loadPreset(manager.currentPreset.index + 1);
-    };
+    { loadFromTopBar(ownerProcessor.presetManager.currentPreset.index + 1); };
     topBar.presetBrowserButtonClicked = [this]
     {
         presetBrowser.setVisible(!presetBrowser.isVisible());
         updateTopBar();
     };
     topBar.savePresetButtonClicked = [this] { savePresetModal.setVisible(true); };
-    topBar.presetSelected = [this](int index) { ownerProcessor.presetManager.loadPreset(index); };
+    topBar.presetSelected = [this](int index) { loadFromTopBar(index); };
 
     addAndMakeVisible(tooltipPanel);
     addChildComponent(toastManager);
@@ -64,6 +58,7 @@ KestruneEditor::KestruneEditor(KestruneProcessor& owner, vexa::Theme)
 
 KestruneEditor::~KestruneEditor()
 {
+    cancelPendingUpdate();
     ownerProcessor.settingsFile.removeChangeListener(this);
     ownerProcessor.presetManager.listeners.remove(this);
     valueTreeState.state.removeListener(this);
@@ -136,6 +131,15 @@ void KestruneEditor::stateRedirected(juce::ValueTree&) {}
 void KestruneEditor::valueTreeRedirected(juce::ValueTree& tree)
 {
     stateRedirected(tree);
+    // A restore or a load replaced the state. A restore sets the current preset only after this and
+    // tells no one (its removal of "preset_path" shows nothing when the state had none), so the
+    // refresh runs once it has ended.
+    triggerAsyncUpdate();
+}
+
+void KestruneEditor::handleAsyncUpdate()
+{
+    showCurrentPreset();
 }
 
 void KestruneEditor::changeListenerCallback(juce::ChangeBroadcaster* source)
@@ -162,7 +166,25 @@ void KestruneEditor::presetSaved(PresetManager::PresetInfo)
 
 void KestruneEditor::presetLoaded(PresetManager::PresetInfo)
 {
+    // The load's own replacement of the state asked for a refresh: this is it (the browser hears of
+    // the load itself).
+    cancelPendingUpdate();
     updateTopBar();
+}
+
+void KestruneEditor::loadFromTopBar(int index)
+{
+    // The menu already shows the item chosen, whether or not it loads.
+    if (!ownerProcessor.presetManager.loadPreset(index))
+        updateTopBar();
+}
+
+void KestruneEditor::showCurrentPreset()
+{
+    cancelPendingUpdate();
+    updateTopBar();
+    presetBrowser.updatePresetDisplay();
+    presetBrowser.selectCurrentPreset();
 }
 
 void KestruneEditor::updateTopBar()

@@ -17,11 +17,18 @@ namespace kestrune
     save-preset dialogs and the processor's toasts around a product's own content, the look and feel
     and the GUI scale (the settings file's "scale" times the host's display scale). A derived editor
     adds its content after this constructor and lays it out in updateContent.
-    Thread contract: message thread only. */
+
+    The top bar and the browser show the preset manager's current preset. Loads and saves tell them
+    through the manager's listeners; a state restore sets the current preset without a word, but
+    replaces the parameter state's tree first, so the tree's redirection asks for a refresh that runs
+    once the restore is done.
+    Thread contract: message thread only (a host restores its state on its UI thread, the message
+    thread while an editor is open); the refresh is posted, so it runs on the message thread. */
 class KestruneEditor : public juce::AudioProcessorEditor,
                        public juce::ChangeListener,
                        public PresetManager::Listener,
-                       public juce::ValueTree::Listener
+                       public juce::ValueTree::Listener,
+                       private juce::AsyncUpdater
 {
 public:
     KestruneEditor(KestruneProcessor& processor, vexa::Theme theme);
@@ -67,6 +74,11 @@ public:
 private:
     void rereadSettings();
     void applyScale();
+    /** Brings the top bar and the browser's highlight and details in step with the current preset. */
+    void showCurrentPreset();
+    /** Loads a preset chosen in the top bar; a failed load leaves the bar on the current preset. */
+    void loadFromTopBar(int index);
+    void handleAsyncUpdate() override;
 
     float appliedScale = 1.0f;
 

@@ -109,7 +109,7 @@ public:
         auto* item = edtest::findFolder(browser.folderTree.rootItem.get(), folderName);
         ASSERT_NE(item, nullptr) << folderName;
         auto& view = browser.folderTree.treeView;
-        click(inWindow(view, item->getItemPosition(true).getCentre()));
+        click(inWindow(view, edtest::rowCentre(*item)));
     }
 
     /** A key through the window's peer, which hands it to the focused component. Other test programs'
@@ -141,13 +141,7 @@ public:
     }
 
     /** The name of the highlighted row, or "-" when none is. */
-    juce::String highlightedName() const
-    {
-        const int row = browser.presetTable.table.getSelectedRow();
-        return juce::isPositiveAndBelow(row, browser.presetTable.visibleRows.size())
-                   ? browser.presetTable.visibleRows[row].name
-                   : juce::String("-");
-    }
+    juce::String highlightedName() const { return edtest::highlightedName(browser.presetTable); }
 
     void reopen()
     {

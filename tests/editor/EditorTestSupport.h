@@ -3,6 +3,7 @@
 #include "components/ComponentTestSupport.h"
 
 #include "editor/ClipperPanel.h"
+#include "editor/PresetTableView.h"
 #include "editor/PresetTree.h"
 #include "plugin/PluginProcessor.h"
 #include "support/ProcessorReadings.h"
@@ -48,6 +49,21 @@ inline juce::TreeViewItem* findFolder(juce::TreeViewItem* item, const juce::Stri
         if (auto* found = findFolder(item->getSubItem(i), name))
             return found;
     return nullptr;
+}
+
+/** The centre of a tree item's own row, where a click selects it: its position spans the rows of its
+    open sub-items as well. */
+inline juce::Point<int> rowCentre(const juce::TreeViewItem& item)
+{
+    return item.getItemPosition(true).withHeight(item.getItemHeight()).getCentre();
+}
+
+/** The name of the preset on the table's highlighted row, or "-" when no row is highlighted. */
+inline juce::String highlightedName(const kestrune::PresetTableView& view)
+{
+    const int row = view.table.getSelectedRow();
+    return juce::isPositiveAndBelow(row, view.visibleRows.size()) ? view.visibleRows[row].name
+                                                                  : juce::String("-");
 }
 
 /** Where the editor's pictures go (a folder under the build folder). */

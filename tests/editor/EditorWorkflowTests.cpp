@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace
@@ -125,8 +126,10 @@ struct EditorWorkflow : testing::Test
         auto* item = edtest::findFolder(browser().folderTree.rootItem.get(), folderName);
         ASSERT_NE(item, nullptr) << folderName;
         auto& view = browser().folderTree.treeView;
-        clickAt(view, item->getItemPosition(true).getCentre());
+        clickAt(view, edtest::rowCentre(*item));
     }
+
+    juce::String highlighted() { return edtest::highlightedName(browser().presetTable); }
 
     /** The toasts' messages, oldest first. */
     juce::StringArray toasts() { return testsupport::toastTexts(open->processor.toastManager); }
@@ -283,6 +286,120 @@ TEST_F(EditorWorkflow, ThePresetMenuLoadsTheChosenPresetAlsoFromTheUserSubMenu)
     EXPECT_EQ(current(), "Zed");
     EXPECT_EQ(comboText(), "Zed");
     EXPECT_EQ(topBar().presetComboBox.getSelectedId(), manager().currentPreset.index + 1);
+}
+
+TEST_F(EditorWorkflow, APresetThatFailsToLoadFromTheMenuLeavesTheCurrentOneShown)
+{
+    click(topBar().presetBrowserButton);
+    ASSERT_TRUE(browser().isVisible());
+    clickRow("Alpha");
+    ASSERT_EQ(current(), "Alpha");
+
+    // Beta's file goes after the scan; the menu still lists it.
+    ASSERT_TRUE(factoryFolder().getChildFile("Beta.kpre").deleteFile());
+    auto* menu = openMenu(topBar().presetComboBox);
+    ASSERT_NE(menu, nullptr) << "the combo box opened no menu";
+    ASSERT_TRUE(comptest::chooseMenuRow(*menu, 2)) << "the menu closed early"; // Beta
+    ASSERT_TRUE(pumpUntil([&] { return !menuOpen(); }, 3000));
+    comptest::pump();
+
+    EXPECT_EQ(current(), "Alpha");
+    EXPECT_EQ(toasts(), juce::StringArray({"ERROR: Unable to load preset"}));
+    EXPECT_EQ(comboText(), "Alpha");
+    EXPECT_EQ(topBar().presetComboBox.getSelectedId(), manager().currentPreset.index + 1);
+    EXPECT_EQ(highlighted(), "Alpha");
+    EXPECT_EQ(browser().presetDisplay.preset.name, "Alpha");
+    dismissToasts();
+
+    // The menu goes on from the preset that is current.
+    click(topBar().nextPresetButton);
+    EXPECT_EQ(current(), "Alpha") << "next is Beta, which is gone";
+    EXPECT_EQ(comboText(), "Alpha");
+    dismissToasts();
+    menu = openMenu(topBar().presetComboBox);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(comptest::chooseMenuRow(*menu, 0)) << "the menu closed early"; // Initial Patch
+    ASSERT_TRUE(pumpUntil([&] { return !menuOpen(); }, 3000));
+    EXPECT_EQ(current(), "Initial Patch");
+    EXPECT_EQ(comboText(), "Initial Patch");
+    EXPECT_EQ(highlighted(), "Initial Patch");
+}
+
+/** The processor's state as a host keeps it, its document changed first by `edit` when given. */
+juce::MemoryBlock hostState(juce::AudioProcessor& processor,
+                            const std::function<void(juce::XmlElement&)>& edit = nullptr)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    if (edit == nullptr)
+        return state;
+    auto xml = juce::AudioProcessor::getXmlFromBinary(state.getData(), (int)state.getSize());
+    if (xml == nullptr)
+        return {};
+    edit(*xml);
+    state.reset();
+    juce::AudioProcessor::copyXmlToBinary(*xml, state);
+    return state;
+}
+
+TEST_F(EditorWorkflow, AStateRestoredWhileTheEditorIsOpenShowsItsPresetEverywhere)
+{
+    // The project keeps Beta (index 2 of 6) with a changed threshold.
+    click(topBar().nextPresetButton);
+    click(topBar().nextPresetButton);
+    ASSERT_EQ(current(), "Beta");
+    edtest::setParameterValue(open->processor, "threshold", -3.0f);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock state;
+        juce::String restored, next;
+    };
+    const Case cases[] = {
+        {"its own preset", hostState(open->processor), "Beta", "Gamma"},
+        {"a preset no longer there",
+         hostState(open->processor, [](auto& xml) { xml.setAttribute("preset_path", "/gone/Beta.kpre"); }),
+         "Initial Patch", "Alpha"},
+        {"no preset path (the built-in one's)",
+         hostState(open->processor, [](auto& xml) { xml.removeAttribute("preset_path"); }), "Initial Patch",
+         "Alpha"},
+    };
+
+    click(topBar().presetBrowserButton);
+    ASSERT_TRUE(browser().isVisible());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.state.getSize(), 0u);
+        // The user has moved on to the last preset: next is disabled, the factory folder shows no highlight.
+        clickFolder("User");
+        clickRow("Zed");
+        clickFolder("Factory");
+        ASSERT_EQ(current(), "Zed");
+        ASSERT_FALSE(topBar().nextPresetButton.isEnabled());
+        ASSERT_EQ(highlighted(), "-");
+        edtest::setParameterValue(open->processor, "threshold", -12.0f);
+
+        // The host recalls the project (on its UI thread, which is this message thread).
+        open->processor.setStateInformation(c.state.getData(), (int)c.state.getSize());
+        EXPECT_EQ(current(), c.restored);
+        EXPECT_EQ(edtest::parameterValue(open->processor, "threshold"), -3.0f);
+        EXPECT_TRUE(pumpUntil([&] { return comboText() == c.restored; })) << comboText();
+
+        const int index = manager().currentPreset.index;
+        EXPECT_EQ(topBar().presetComboBox.getSelectedId(), index + 1);
+        EXPECT_EQ(topBar().previousPresetButton.isEnabled(), index > 0);
+        EXPECT_TRUE(topBar().nextPresetButton.isEnabled());
+        EXPECT_EQ(highlighted(), c.restored);
+        EXPECT_EQ(browser().presetDisplay.preset.name, c.restored);
+
+        // Next goes on from the restored preset.
+        click(topBar().nextPresetButton);
+        EXPECT_EQ(current(), c.next);
+        EXPECT_EQ(comboText(), c.next);
+        EXPECT_EQ(highlighted(), c.next);
+    }
 }
 
 /** The share of pixels that differ between two pictures of the same size (1 for different sizes). */
