@@ -37,9 +37,8 @@ TEST(HostWithTheEditorOpen, ARecalledProjectsPresetIsWhereTheEditorsButtonsStepF
     EXPECT_EQ(plugin.getProgramName(plugin.getCurrentProgram()), "Brick Smash");
 
     // The editor's next button steps on from the recalled preset.
-    hosttest::clickNextPresetButton(*editor);
-    for (int waited = 0; waited < 3000 && plugin.getCurrentProgram() == 5; waited += 50)
-        hosting::pumpMessages(50);
+    hosttest::clickEditorAt(*editor, hosttest::editorPoints::nextPresetButton);
+    hosttest::pumpUntil([&] { return plugin.getCurrentProgram() != 5; });
     EXPECT_EQ(plugin.getCurrentProgram(), 6);
     EXPECT_EQ(plugin.getProgramName(plugin.getCurrentProgram()), "Hot Master");
 

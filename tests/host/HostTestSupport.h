@@ -1,13 +1,14 @@
 #pragma once
 
 // What the host tests that open the bundle's editor share: the factory presets installed, the X
-// server's own pointer, and where the editor's top bar puts its buttons.
+// server's own pointer, and where the editor puts what they click.
 #include "PluginHost.h"
 #include "support/TestHome.h"
 #include "support/WindowManagerAtoms.h"
 #include "support/XServerPointer.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace hosttest
 {
@@ -52,15 +53,33 @@ inline std::unique_ptr<juce::AudioProcessorEditor> showEditor(juce::AudioPluginI
     return editor;
 }
 
-/** Clicks the editor's next-preset button with the X server's pointer. The plug-in's editor is 820
-    pixels wide; its top bar centres a 375-pixel row of controls, whose fourth, the next-preset
-    button, spans x 472.5 to 497.5 and y 9 to 29. */
-inline void clickNextPresetButton(const juce::AudioProcessorEditor& editor)
+/** Where the editor puts what the host tests click, in its own unscaled coordinates (820 x 700). The
+    top bar centres a 375-pixel row of controls: the next-preset button spans x 472.5 to 497.5 and the
+    save button x 498.5 to 523.5, both y 9 to 29. The save dialog's box starts at (240, 100); its "Save"
+    button spans x 450 to 600 and y 330 to 350. The first toast spans x 10 to 810 and y 20 to 70, its
+    "DISMISS" the right 69 pixels. */
+namespace editorPoints
+{
+constexpr juce::Point<float> nextPresetButton{485.0f, 19.0f};
+constexpr juce::Point<float> savePresetButton{511.0f, 19.0f};
+constexpr juce::Point<float> saveDialogSaveButton{525.0f, 340.0f};
+constexpr juce::Point<float> dismissFirstToast{775.0f, 45.0f};
+} // namespace editorPoints
+
+/** Clicks a point of the editor (see editorPoints) with the X server's pointer, at the editor's scale. */
+inline void clickEditorAt(const juce::AudioProcessorEditor& editor, juce::Point<float> position)
 {
     ASSERT_GT(editor.getWidth(), 0);
     const auto scale = (float)editor.getWidth() / 820.0f;
-    clickWithTheXServersPointer(
-        editor.getScreenPosition() +
-        juce::Point<float>(485.0f, 19.0f).transformedBy(juce::AffineTransform::scale(scale)).roundToInt());
+    clickWithTheXServersPointer(editor.getScreenPosition() +
+                                position.transformedBy(juce::AffineTransform::scale(scale)).roundToInt());
+}
+
+/** Pumps messages until the condition holds or three seconds have passed; whether it holds. */
+inline bool pumpUntil(const std::function<bool()>& condition)
+{
+    for (int waited = 0; waited < 3000 && !condition(); waited += 50)
+        hosting::pumpMessages(50);
+    return condition();
 }
 } // namespace hosttest

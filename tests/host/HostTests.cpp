@@ -1,9 +1,7 @@
-#include "PluginHost.h"
+#include "HostTestSupport.h"
 #include "TestHome.h"
 #include "support/Signals.h"
 #include "support/StateBlocks.h"
-#include "support/WindowManagerAtoms.h"
-#include "support/XServerPointer.h"
 
 #include <gtest/gtest.h>
 #include <pluginterfaces/base/ipluginbase.h>
@@ -334,17 +332,7 @@ namespace
 // The factory set as ./build.sh installs it, so the plug-in inside this process finds its programs.
 struct HostWithPresetsFixture : HostFixture
 {
-    HostWithPresetsFixture()
-    {
-        const auto factory = testsupport::productFolder().getChildFile("Presets/Factory");
-        factory.createDirectory();
-        juce::File(DROVAQUEN_FACTORY_PRESETS).copyDirectoryTo(factory);
-    }
-
-    ~HostWithPresetsFixture() override
-    {
-        testsupport::productFolder().getChildFile("Presets").deleteRecursively();
-    }
+    hosttest::InstalledFactoryPresets presets;
 };
 
 const juce::StringArray factoryPrograms{"Initial Patch", "Ceiling -1 dB", "Gentle Glue",
@@ -399,50 +387,17 @@ TEST_F(HostWithPresetsFixture, ProjectRecallBringsBackParametersAndPreset)
 
 namespace
 {
-// Interned before JUCE opens its display, which looks these up once.
-const testsupport::WindowManagerAtoms windowManagerAtoms;
-
-/** A left click at a screen position, made by the X server as if from a real mouse. */
-void clickWithTheXServersPointer(juce::Point<int> screenPosition)
-{
-    namespace xserver = testsupport::xserver;
-    ASSERT_TRUE(xserver::movePointer(screenPosition)) << "no X display with the XTest extension";
-    hosting::pumpMessages(100);
-    ASSERT_TRUE(xserver::pressLeftButton());
-    hosting::pumpMessages(50);
-    ASSERT_TRUE(xserver::releaseLeftButton());
-}
-
 /** The plug-in's editor in a window of its own at (40, 40), as a host shows it; closed with the fixture. */
 struct HostWithEditorFixture : HostWithPresetsFixture
 {
     void openEditor()
     {
-        ASSERT_TRUE(windowManagerAtoms.ready());
-        editor.reset(loaded.instance->createEditorIfNeeded());
+        ASSERT_TRUE(hosttest::windowManagerAtoms.ready());
+        editor = hosttest::showEditor(*loaded.instance);
         ASSERT_NE(editor, nullptr);
-        editor->setTopLeftPosition(40, 40);
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        hosting::pumpMessages(500);
-        ASSERT_GT(editor->getWidth(), 0);
     }
 
-    /** A click at a point of the plug-in's editor in its own unscaled coordinates (820 x 700). */
-    void clickEditorAt(juce::Point<float> position)
-    {
-        const auto scale = (float)editor->getWidth() / 820.0f;
-        clickWithTheXServersPointer(editor->getScreenPosition() +
-                                    position.transformedBy(juce::AffineTransform::scale(scale)).roundToInt());
-    }
-
-    /** Pumps messages until the condition holds or three seconds have passed. */
-    static bool pumpUntil(const std::function<bool()>& condition)
-    {
-        for (int waited = 0; waited < 3000 && !condition(); waited += 50)
-            hosting::pumpMessages(50);
-        return condition();
-    }
+    void clickEditorAt(juce::Point<float> position) { hosttest::clickEditorAt(*editor, position); }
 
     /** What the plug-in itself holds, read from the state the host saves: the parameter values (the host's
         own copies lag until audio runs) and, under "preset_path", the current preset's file. */
@@ -474,15 +429,6 @@ struct HostWithEditorFixture : HostWithPresetsFixture
     }
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-
-    // The top bar's row of controls is centred in the 820-pixel editor: the next-preset button spans x
-    // 472.5 to 497.5 and the save button x 498.5 to 523.5, both y 9 to 29. The save dialog's box starts
-    // at (240, 100); its "Save" button spans x 450 to 600 and y 330 to 350. The first toast spans x 10
-    // to 810 and y 20 to 70, its "DISMISS" the right 69 pixels.
-    static constexpr juce::Point<float> nextPresetButton{485.0f, 19.0f};
-    static constexpr juce::Point<float> savePresetButton{511.0f, 19.0f};
-    static constexpr juce::Point<float> saveDialogSaveButton{525.0f, 340.0f};
-    static constexpr juce::Point<float> dismissFirstToast{775.0f, 45.0f};
 };
 
 } // namespace
@@ -494,9 +440,9 @@ TEST_F(HostWithEditorFixture, NextPresetButtonClickedWithARealPointerChangesTheH
     ASSERT_EQ(plugin.getCurrentProgram(), 0);
 
     openEditor();
-    clickEditorAt(nextPresetButton);
+    clickEditorAt(hosttest::editorPoints::nextPresetButton);
 
-    EXPECT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() != 0; }));
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return plugin.getCurrentProgram() != 0; }));
     EXPECT_EQ(plugin.getCurrentProgram(), 1);
     EXPECT_EQ(plugin.getProgramName(plugin.getCurrentProgram()), factoryPrograms[1]);
 }
@@ -539,23 +485,23 @@ TEST_P(SavingThroughTheEditor, KeepsTheSoundMakesTheSavedPresetCurrentAndReachab
     ASSERT_EQ(plugin.getNumPrograms(), param.programsBefore);
     openEditor();
     plugin.setCurrentProgram(6);
-    ASSERT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == 6; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return plugin.getCurrentProgram() == 6; }));
     ASSERT_EQ(plugin.getProgramName(6), "Hot Master");
     parameter("Shape")->setValueNotifyingHost(0.9f);
-    ASSERT_TRUE(pumpUntil([&] { return pluginState()["shape"] == "0.9000"; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return pluginState()["shape"] == "0.9000"; }));
     auto sound = pluginState();
     sound.erase("preset_path");
 
     for (const auto& name : param.deletedBeforeTheSave)
         ASSERT_TRUE(userFolder.getChildFile(name + ".kpre").deleteFile());
 
-    clickEditorAt(savePresetButton);
+    clickEditorAt(hosttest::editorPoints::savePresetButton);
     hosting::pumpMessages(300);
-    clickEditorAt(saveDialogSaveButton);
+    clickEditorAt(hosttest::editorPoints::saveDialogSaveButton);
 
     const auto saved = userFolder.getChildFile("Hot Master.kpre");
-    ASSERT_TRUE(pumpUntil([&] { return saved.existsAsFile(); })) << "the save did not happen";
-    EXPECT_TRUE(pumpUntil([&] { return plugin.getNumPrograms() == param.programsAfter; }))
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return saved.existsAsFile(); })) << "the save did not happen";
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return plugin.getNumPrograms() == param.programsAfter; }))
         << "the host's program list has " << plugin.getNumPrograms() << " programs";
     hosting::pumpMessages(200);
 
@@ -571,19 +517,19 @@ TEST_P(SavingThroughTheEditor, KeepsTheSoundMakesTheSavedPresetCurrentAndReachab
 
     // Every program, the saved one included, loads from the host's program change.
     plugin.setCurrentProgram(1);
-    ASSERT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == 1; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return plugin.getCurrentProgram() == 1; }));
     ASSERT_NE(pluginState(), expected);
     plugin.setCurrentProgram(param.savedProgram);
-    EXPECT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram; }));
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram; }));
     EXPECT_EQ(pluginState(), expected) << "the saved program loaded by the host";
 
     // And from the editor: the next-preset button from the program before it, once the user has
     // dismissed the save's message, which covers the editor.
-    clickEditorAt(dismissFirstToast);
+    clickEditorAt(hosttest::editorPoints::dismissFirstToast);
     plugin.setCurrentProgram(param.savedProgram - 1);
-    ASSERT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram - 1; }));
-    clickEditorAt(nextPresetButton);
-    EXPECT_TRUE(pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram; }));
+    ASSERT_TRUE(hosttest::pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram - 1; }));
+    clickEditorAt(hosttest::editorPoints::nextPresetButton);
+    EXPECT_TRUE(hosttest::pumpUntil([&] { return plugin.getCurrentProgram() == param.savedProgram; }));
     EXPECT_EQ(pluginState(), expected) << "the saved program reached with the next-preset button";
 }
 
