@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -36,6 +37,41 @@ void fill(juce::AudioBuffer<float>& buffer, int offset)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample(ch, i, 1.5f * std::sin(0.01f * (float)(offset + i)));
+}
+
+/** Runs 200 blocks through the processor on a thread of its own, as a host's audio thread does;
+    `automate` sets parameters before each block, as the wrapper applies automation. Counts that
+    thread's allocator calls after a first block, while this thread runs the message loop as a host's
+    message thread does. */
+testsupport::AllocatorCalls processOnAnAudioThread(BrinzelAudioProcessor& processor,
+                                                   const std::function<void(int block)>& automate)
+{
+    testsupport::pump();
+    testsupport::AllocatorCalls calls{-1, -1, {}};
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> buffer(2, 256);
+            fill(buffer, 0);
+            processor.processBlock(buffer, midi);
+            testsupport::resetAllocatorCalls();
+            {
+                const AllocationCountScope scope;
+                for (int block = 0; block < 200; ++block)
+                {
+                    fill(buffer, block * 256);
+                    automate(block);
+                    processor.processBlock(buffer, midi);
+                }
+            }
+            calls = testsupport::allocatorCalls();
+            done = true;
+        });
+    testsupport::pumpUntil([&done] { return done.load(); });
+    audio.join();
+    return calls;
 }
 
 // Keeps the optimiser from dropping an allocation whose result is never read.
@@ -95,29 +131,10 @@ TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread
     ASSERT_NE(dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get()), nullptr);
     auto* enable = processor.valueTreeState.getParameter("enable");
 
-    // The host's audio thread: automation of "enable" before each block, as the wrapper applies it.
-    testsupport::AllocatorCalls calls{-1, -1, {}};
-    std::thread audio(
-        [&]
-        {
-            juce::MidiBuffer midi;
-            juce::AudioBuffer<float> buffer(2, 256);
-            fill(buffer, 0);
-            processor.processBlock(buffer, midi);
-            testsupport::resetAllocatorCalls();
-            {
-                const AllocationCountScope scope;
-                for (int block = 0; block < 200; ++block)
-                {
-                    fill(buffer, block * 256);
-                    enable->setValueNotifyingHost(block % 2 == 0 ? 0.0f : 1.0f);
-                    processor.processBlock(buffer, midi);
-                }
-                enable->setValueNotifyingHost(0.0f);
-            }
-            calls = testsupport::allocatorCalls();
-        });
-    audio.join();
+    // The host's audio thread: automation of "enable" before each block, ending off.
+    const auto calls = processOnAnAudioThread(
+        processor,
+        [enable](int block) { enable->setValueNotifyingHost(block % 2 == 0 || block == 199 ? 0.0f : 1.0f); });
 
     EXPECT_EQ(calls.allocations, 0) << "first calls:" << calls.first;
     EXPECT_EQ(calls.releases, 0) << "first calls:" << calls.first;
@@ -126,6 +143,56 @@ TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread
     auto& content = dynamic_cast<BrinzelAudioProcessorEditor&>(*editor).clipperPanel;
     testsupport::pumpUntil([&content] { return !content.isEnabled(); }, 2000);
     EXPECT_FALSE(content.isEnabled());
+}
+
+TEST(Realtime, AutomatingTheEditorsControlsAllocatesNothingAndTheControlsFollowLater)
+{
+    BrinzelAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto* pluginEditor = dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get());
+    ASSERT_NE(pluginEditor, nullptr);
+    auto& panel = pluginEditor->clipperPanel;
+
+    // Every control of the editor bound to a parameter, with the normalised value automation ends on.
+    const auto knob = [](const vexa::params::Knob& k) { return [&k] { return k.slider.getValue(); }; };
+    const auto button = [](const juce::Button& b) { return [&b] { return b.getToggleState() ? 1.0 : 0.0; }; };
+    struct Control
+    {
+        const char* id;
+        float last;
+        std::function<double()> shown; // in the parameter's own units
+    };
+    const Control controls[] = {
+        {"threshold", 0.25f, knob(panel.thresholdKnob)},
+        {"shape", 0.75f, knob(panel.softnessKnob)},
+        {"in_gain", 0.6f, knob(panel.preGainKnob)},
+        {"out_gain", 0.3f, knob(panel.postGainKnob)},
+        {"link", 1.0f, button(panel.linkButton)},
+        {"enable_clipper", 0.0f, button(panel.powerButton)},
+        {"enable", 1.0f, button(pluginEditor->topBar.bypassButton)},
+    };
+    auto& state = processor.valueTreeState;
+
+    // The host's audio thread: automation of every control before each block.
+    const auto calls = processOnAnAudioThread(processor,
+                                              [&](int block)
+                                              {
+                                                  for (const auto& c : controls)
+                                                      state.getParameter(c.id)->setValueNotifyingHost(
+                                                          block == 199 ? c.last : (float)(block % 2));
+                                              });
+
+    EXPECT_EQ(calls.allocations, 0) << "first calls:" << calls.first;
+    EXPECT_EQ(calls.releases, 0) << "first calls:" << calls.first;
+
+    // Later, on the message thread, every control shows where the automation ended.
+    const auto showsLast = [&](const Control& c)
+    { return std::abs(c.shown() - (double)state.getParameter(c.id)->convertFrom0to1(c.last)) <= 1e-4; };
+    testsupport::pumpUntil([&] { return std::all_of(std::begin(controls), std::end(controls), showsLast); },
+                           2000);
+    for (const auto& c : controls)
+        EXPECT_TRUE(showsLast(c)) << c.id << " shows " << c.shown();
 }
 
 TEST(Realtime, TheCounterSeesEveryWayToAllocate)
