@@ -1,6 +1,8 @@
 # Builds the VST3 wrapper from a patched copy of JUCE's plug-in client source: the wrapper as shipped
 # trusts the sizes in a saved state (see patches/vst3-wrapper-state-size.patch). Only the wrapper's
-# translation unit moves to the copy; every other JUCE source still comes from the package.
+# translation unit moves to the copy; every other JUCE source still comes from the package. One header
+# of juce_audio_processors that the wrapper includes, juce_VST3Common.h, is patched too: its copy sits
+# beside the wrapper's (see patches/vst3-wrapper-channel-mapping.patch).
 #
 # The copy is made and patched at configure time, and configuring fails if the patch stops applying
 # (a JUCE update): check whether the new version still needs it before changing anything.
@@ -11,7 +13,8 @@ get_target_property(_dq_juce_modules juce::juce_audio_plugin_client INTERFACE_JU
 set(_dq_client "${_dq_juce_modules}/juce_audio_plugin_client")
 set(_dq_patches "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-state-size.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-program-value.patch"
-                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-program-list.patch")
+                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-program-list.patch"
+                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-channel-mapping.patch")
 set(_dq_copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
 
 # The wrapper includes its neighbours by relative path, so they come along: as one-line headers that
@@ -24,10 +27,16 @@ foreach(_dq_utility IN LISTS _dq_utilities)
     file(WRITE "${_dq_copy}/${_dq_utility}" "#include \"${_dq_client}/${_dq_utility}\"\n")
 endforeach()
 
-# The package ships the wrapper with CRLF line endings; the patch is kept as plain text.
-file(READ "${_dq_copy}/VST3/juce_VST3_Wrapper.cpp" _dq_wrapper)
-string(REPLACE "\r\n" "\n" _dq_wrapper "${_dq_wrapper}")
-file(WRITE "${_dq_copy}/VST3/juce_VST3_Wrapper.cpp" "${_dq_wrapper}")
+get_target_property(_dq_processors_modules juce::juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+set(_dq_common "${_dq_processors_modules}/juce_audio_processors/format_types/juce_VST3Common.h")
+file(COPY "${_dq_common}" DESTINATION "${_dq_copy}/VST3")
+
+# The package ships these with CRLF line endings; the patches are kept as plain text.
+foreach(_dq_patched IN ITEMS juce_VST3_Wrapper.cpp juce_VST3Common.h)
+    file(READ "${_dq_copy}/VST3/${_dq_patched}" _dq_text)
+    string(REPLACE "\r\n" "\n" _dq_text "${_dq_text}")
+    file(WRITE "${_dq_copy}/VST3/${_dq_patched}" "${_dq_text}")
+endforeach()
 
 foreach(_dq_patch IN LISTS _dq_patches)
     execute_process(
@@ -37,13 +46,13 @@ foreach(_dq_patch IN LISTS _dq_patches)
         OUTPUT_VARIABLE _dq_patch_output
         ERROR_VARIABLE _dq_patch_output)
     if(NOT _dq_patch_result EQUAL 0)
-        message(FATAL_ERROR "${_dq_patch} no longer applies to ${_dq_client}/VST3/juce_VST3_Wrapper.cpp:\n"
+        message(FATAL_ERROR "${_dq_patch} no longer applies to the wrapper's sources (${_dq_client}, ${_dq_common}):\n"
                             "${_dq_patch_output}")
     endif()
 endforeach()
 
 set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${_dq_patches} "${_dq_client}/VST3/juce_VST3_Wrapper.cpp")
+    ${_dq_patches} "${_dq_client}/VST3/juce_VST3_Wrapper.cpp" "${_dq_common}")
 
 # JUCE lists the wrapper's source on its VST3 client interface library; point that entry at the copy.
 get_target_property(_dq_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)

@@ -141,14 +141,14 @@ IconButton::IconButton(const void* svgData, size_t svgSize, const juce::String& 
 {
     // Without the parameter there is nothing to follow or to set: the button stays off.
     const auto* raw = state.getRawParameterValue(parameterId);
-    if (raw == nullptr || state.getParameter(parameterId) == nullptr)
+    auto* parameter = state.getParameter(parameterId);
+    if (raw == nullptr || parameter == nullptr)
         return;
 
     setClickingTogglesState(true);
     const float value = raw->load();
     setToggleState(std::isfinite(value) && std::lround(value) != 0, juce::dontSendNotification);
-    attachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(state, parameterId, *this);
+    attachment = std::make_unique<ButtonAttachment>(*parameter, *this, state.undoManager);
 }
 
 IconButton::~IconButton()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/ParameterAttachments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -80,7 +82,7 @@ public:
                juce::AudioProcessorValueTreeState& state);
     ~IconButton() override;
 
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> attachment;
+    std::unique_ptr<ButtonAttachment> attachment;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconButton)

@@ -21,8 +21,8 @@ Knob::Knob(juce::String name, juce::String parameterId, juce::AudioProcessorValu
     : layout(knobLayout), parameter(state.getParameter(parameterId))
 {
     addAndMakeVisible(slider);
-    attachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment>(state, parameterId, slider);
+    if (parameter != nullptr)
+        attachment = std::make_unique<SliderAttachment>(*parameter, slider, state.undoManager);
 
     slider.setSliderStyle(juce::Slider::RotaryVerticalDrag);
     slider.setNumDecimalPlacesToDisplay(3);

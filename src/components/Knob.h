@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/Label.h"
+#include "components/ParameterAttachments.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +45,7 @@ public:
     vexa::Label valueLabel;
     CommaValueSlider slider;
     const Layout layout;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> attachment;
+    std::unique_ptr<SliderAttachment> attachment;
 
 private:
     void showSliderValue();

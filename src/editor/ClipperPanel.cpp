@@ -47,15 +47,13 @@ ClipperPanel::ClipperPanel(juce::AudioProcessorValueTreeState& parameterState, v
 
 ClipperPanel::~ClipperPanel() = default;
 
-void ClipperPanel::setUpSwitch(
-    vexa::IconButton& button,
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
-    const juce::String& parameterId, const juce::String& tooltip)
+void ClipperPanel::setUpSwitch(vexa::IconButton& button,
+                               std::unique_ptr<vexa::params::ButtonAttachment>& attachment,
+                               const juce::String& parameterId, const juce::String& tooltip)
 {
     addAndMakeVisible(button);
-    if (state.getParameter(parameterId) != nullptr)
-        attachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment>(
-            state, parameterId, button);
+    if (auto* parameter = state.getParameter(parameterId))
+        attachment = std::make_unique<vexa::params::ButtonAttachment>(*parameter, button, state.undoManager);
     button.setToggleState(isOn(state, parameterId), juce::dontSendNotification);
     button.setBufferedToImage(true);
     button.setTooltip(tooltip);

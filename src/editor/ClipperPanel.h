@@ -30,13 +30,12 @@ public:
     vexa::params::Knob thresholdKnob;
     vexa::params::Knob softnessKnob;
     vexa::IconButton powerButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> powerAttachment;
+    std::unique_ptr<vexa::params::ButtonAttachment> powerAttachment;
     vexa::IconButton linkButton;
-    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> linkAttachment;
+    std::unique_ptr<vexa::params::ButtonAttachment> linkAttachment;
 
 private:
-    void setUpSwitch(vexa::IconButton& button,
-                     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment>& attachment,
+    void setUpSwitch(vexa::IconButton& button, std::unique_ptr<vexa::params::ButtonAttachment>& attachment,
                      const juce::String& parameterId, const juce::String& tooltip);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ClipperPanel)

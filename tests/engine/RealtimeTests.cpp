@@ -1,138 +1,23 @@
-// No allocation, no release and no log line inside the audio callback. This program replaces the C
-// allocator (operator new, juce::HeapBlock, AudioBuffer, Array and MemoryBlock all end up there),
-// forwarding to glibc's own entry points, and counts the calls of a thread only while that thread's
-// counting flag is up: the update checker and JUCE's threads never disturb the count.
+// No allocation, no release and no log line inside the audio callback. The program counts the
+// allocator calls of a thread only while that thread counts (support/AllocationCounter.h): the update
+// checker and JUCE's threads never disturb the count.
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
-#include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
 
-extern "C"
-{
-    void* __libc_malloc(std::size_t size);
-    void* __libc_calloc(std::size_t count, std::size_t size);
-    void* __libc_realloc(void* p, std::size_t size);
-    void* __libc_memalign(std::size_t alignment, std::size_t size);
-    void __libc_free(void* p);
-}
-
 namespace
 {
-// Plain thread-local data with constant initialisers: reaching it never allocates.
-struct Tally
-{
-    static constexpr int maxRecorded = 8;
-    struct Call
-    {
-        const char* function;
-        std::size_t size;
-    };
-
-    bool counting = false;
-    int allocations = 0;
-    int releases = 0;
-    int recorded = 0;
-    Call calls[maxRecorded] = {};
-};
-thread_local Tally tally;
-
-void note(const char* function, std::size_t size, bool allocation)
-{
-    auto& t = tally;
-    if (!t.counting)
-        return;
-    ++(allocation ? t.allocations : t.releases);
-    if (t.recorded < Tally::maxRecorded)
-        t.calls[t.recorded++] = {function, size};
-}
-
-bool isPowerOfTwo(std::size_t n)
-{
-    return n != 0 && (n & (n - 1)) == 0;
-}
-} // namespace
-
-extern "C"
-{
-    void* malloc(std::size_t size) noexcept
-    {
-        note("malloc", size, true);
-        return __libc_malloc(size);
-    }
-
-    void* calloc(std::size_t count, std::size_t size) noexcept
-    {
-        note("calloc", count * size, true);
-        return __libc_calloc(count, size);
-    }
-
-    void* realloc(void* p, std::size_t size) noexcept
-    {
-        note("realloc", size, true);
-        return __libc_realloc(p, size);
-    }
-
-    void* memalign(std::size_t alignment, std::size_t size) noexcept
-    {
-        note("memalign", size, true);
-        return __libc_memalign(alignment, size);
-    }
-
-    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
-    {
-        note("aligned_alloc", size, true);
-        return __libc_memalign(alignment, size);
-    }
-
-    int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
-    {
-        note("posix_memalign", size, true);
-        if (!isPowerOfTwo(alignment) || alignment % sizeof(void*) != 0)
-            return EINVAL;
-        void* p = __libc_memalign(alignment, size);
-        if (p == nullptr)
-            return ENOMEM;
-        *result = p;
-        return 0;
-    }
-
-    void free(void* p) noexcept
-    {
-        if (p != nullptr)
-            note("free", 0, false);
-        __libc_free(p);
-    }
-}
-
-namespace
-{
-/** Counts the calling thread's allocator calls and log lines for its lifetime. */
-struct CountScope
-{
-    CountScope() { tally.counting = true; }
-    ~CountScope() { tally.counting = false; }
-};
-
-void resetTally()
-{
-    tally = Tally{};
-}
-
-std::string describeCalls()
-{
-    std::string text;
-    for (int i = 0; i < tally.recorded; ++i)
-        text += std::string(" ") + tally.calls[i].function + "(" + std::to_string(tally.calls[i].size) + ")";
-    return text;
-}
+using testsupport::AllocationCountScope;
 
 /** Records the lines written from a counting thread; lines of other threads are dropped. */
 class RecordingLogger : public testsupport::RecordingLogger
@@ -140,11 +25,10 @@ class RecordingLogger : public testsupport::RecordingLogger
 public:
     void logMessage(const juce::String& message) override
     {
-        if (!tally.counting)
+        if (!testsupport::isCountingAllocations())
             return;
-        tally.counting = false; // storing the line allocates; that is not the audio path's doing
+        const AllocationCountScope paused(false); // storing the line allocates; not the audio path's doing
         testsupport::RecordingLogger::logMessage(message);
-        tally.counting = true;
     }
 };
 
@@ -153,6 +37,41 @@ void fill(juce::AudioBuffer<float>& buffer, int offset)
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample(ch, i, 1.5f * std::sin(0.01f * (float)(offset + i)));
+}
+
+/** Runs 200 blocks through the processor on a thread of its own, as a host's audio thread does;
+    `automate` sets parameters before each block, as the wrapper applies automation. Counts that
+    thread's allocator calls after a first block, while this thread runs the message loop as a host's
+    message thread does. */
+testsupport::AllocatorCalls processOnAnAudioThread(BrinzelAudioProcessor& processor,
+                                                   const std::function<void(int block)>& automate)
+{
+    testsupport::pump();
+    testsupport::AllocatorCalls calls{-1, -1, {}};
+    std::atomic<bool> done{false};
+    std::thread audio(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> buffer(2, 256);
+            fill(buffer, 0);
+            processor.processBlock(buffer, midi);
+            testsupport::resetAllocatorCalls();
+            {
+                const AllocationCountScope scope;
+                for (int block = 0; block < 200; ++block)
+                {
+                    fill(buffer, block * 256);
+                    automate(block);
+                    processor.processBlock(buffer, midi);
+                }
+            }
+            calls = testsupport::allocatorCalls();
+            done = true;
+        });
+    testsupport::pumpUntil([&done] { return done.load(); });
+    audio.join();
+    return calls;
 }
 
 // Keeps the optimiser from dropping an allocation whose result is never read.
@@ -177,14 +96,14 @@ TEST(Realtime, ProcessingAllocatesNothingAndLogsNothingInSteadyState)
     // Warm up once, then count.
     fill(normal, 0);
     processor.processBlock(normal, midi);
-    resetTally();
+    testsupport::resetAllocatorCalls();
 
     for (int block = 0; block < 200; ++block)
     {
         auto& buffer = block % 7 == 0 ? longer : (block % 11 == 0 ? tiny : normal);
         fill(buffer, block * 256);
 
-        CountScope scope;
+        const AllocationCountScope scope;
         // Automation as the wrapper applies it, on the audio thread, before the block.
         parameters.getParameter("threshold")->setValueNotifyingHost((float)(block % 10) / 10.0f);
         parameters.getParameter("shape")->setValueNotifyingHost((float)(block % 5) / 5.0f);
@@ -198,8 +117,9 @@ TEST(Realtime, ProcessingAllocatesNothingAndLogsNothingInSteadyState)
             processor.processBlock(buffer, midi);
     }
 
-    EXPECT_EQ(tally.allocations, 0) << "first calls:" << describeCalls();
-    EXPECT_EQ(tally.releases, 0) << "first calls:" << describeCalls();
+    const auto calls = testsupport::allocatorCalls();
+    EXPECT_EQ(calls.allocations, 0) << "first calls:" << calls.first;
+    EXPECT_EQ(calls.releases, 0) << "first calls:" << calls.first;
     EXPECT_TRUE(logger.getLines().isEmpty()) << logger.getLines().joinIntoString("\n");
 }
 
@@ -211,40 +131,68 @@ TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread
     ASSERT_NE(dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get()), nullptr);
     auto* enable = processor.valueTreeState.getParameter("enable");
 
-    // The host's audio thread: automation of "enable" before each block, as the wrapper applies it.
-    int allocations = -1, releases = -1;
-    std::string calls;
-    std::thread audio(
-        [&]
-        {
-            juce::MidiBuffer midi;
-            juce::AudioBuffer<float> buffer(2, 256);
-            fill(buffer, 0);
-            processor.processBlock(buffer, midi);
-            resetTally();
-            {
-                CountScope scope;
-                for (int block = 0; block < 200; ++block)
-                {
-                    fill(buffer, block * 256);
-                    enable->setValueNotifyingHost(block % 2 == 0 ? 0.0f : 1.0f);
-                    processor.processBlock(buffer, midi);
-                }
-                enable->setValueNotifyingHost(0.0f);
-            }
-            allocations = tally.allocations;
-            releases = tally.releases;
-            calls = describeCalls();
-        });
-    audio.join();
+    // The host's audio thread: automation of "enable" before each block, ending off.
+    const auto calls = processOnAnAudioThread(
+        processor,
+        [enable](int block) { enable->setValueNotifyingHost(block % 2 == 0 || block == 199 ? 0.0f : 1.0f); });
 
-    EXPECT_EQ(allocations, 0) << "first calls:" << calls;
-    EXPECT_EQ(releases, 0) << "first calls:" << calls;
+    EXPECT_EQ(calls.allocations, 0) << "first calls:" << calls.first;
+    EXPECT_EQ(calls.releases, 0) << "first calls:" << calls.first;
 
     // The editor still hears of the change, later, on the message thread.
     auto& content = dynamic_cast<BrinzelAudioProcessorEditor&>(*editor).clipperPanel;
     testsupport::pumpUntil([&content] { return !content.isEnabled(); }, 2000);
     EXPECT_FALSE(content.isEnabled());
+}
+
+TEST(Realtime, AutomatingTheEditorsControlsAllocatesNothingAndTheControlsFollowLater)
+{
+    BrinzelAudioProcessor processor;
+    processor.prepareToPlay(48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto* pluginEditor = dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get());
+    ASSERT_NE(pluginEditor, nullptr);
+    auto& panel = pluginEditor->clipperPanel;
+
+    // Every control of the editor bound to a parameter, with the normalised value automation ends on.
+    const auto knob = [](const vexa::params::Knob& k) { return [&k] { return k.slider.getValue(); }; };
+    const auto button = [](const juce::Button& b) { return [&b] { return b.getToggleState() ? 1.0 : 0.0; }; };
+    struct Control
+    {
+        const char* id;
+        float last;
+        std::function<double()> shown; // in the parameter's own units
+    };
+    const Control controls[] = {
+        {"threshold", 0.25f, knob(panel.thresholdKnob)},
+        {"shape", 0.75f, knob(panel.softnessKnob)},
+        {"in_gain", 0.6f, knob(panel.preGainKnob)},
+        {"out_gain", 0.3f, knob(panel.postGainKnob)},
+        {"link", 1.0f, button(panel.linkButton)},
+        {"enable_clipper", 0.0f, button(panel.powerButton)},
+        {"enable", 1.0f, button(pluginEditor->topBar.bypassButton)},
+    };
+    auto& state = processor.valueTreeState;
+
+    // The host's audio thread: automation of every control before each block.
+    const auto calls = processOnAnAudioThread(processor,
+                                              [&](int block)
+                                              {
+                                                  for (const auto& c : controls)
+                                                      state.getParameter(c.id)->setValueNotifyingHost(
+                                                          block == 199 ? c.last : (float)(block % 2));
+                                              });
+
+    EXPECT_EQ(calls.allocations, 0) << "first calls:" << calls.first;
+    EXPECT_EQ(calls.releases, 0) << "first calls:" << calls.first;
+
+    // Later, on the message thread, every control shows where the automation ended.
+    const auto showsLast = [&](const Control& c)
+    { return std::abs(c.shown() - (double)state.getParameter(c.id)->convertFrom0to1(c.last)) <= 1e-4; };
+    testsupport::pumpUntil([&] { return std::all_of(std::begin(controls), std::end(controls), showsLast); },
+                           2000);
+    for (const auto& c : controls)
+        EXPECT_TRUE(showsLast(c)) << c.id << " shows " << c.shown();
 }
 
 TEST(Realtime, TheCounterSeesEveryWayToAllocate)
@@ -280,23 +228,23 @@ TEST(Realtime, TheCounterSeesEveryWayToAllocate)
 
     for (const auto& c : cases)
     {
-        resetTally();
+        testsupport::resetAllocatorCalls();
         {
-            CountScope scope;
+            const AllocationCountScope scope;
             c.action();
         }
-        EXPECT_GE(tally.allocations, 1) << c.name;
+        EXPECT_GE(testsupport::allocatorCalls().allocations, 1) << c.name;
     }
 
     void* p = std::malloc(16);
     keep(p);
-    resetTally();
+    testsupport::resetAllocatorCalls();
     {
-        CountScope scope;
+        const AllocationCountScope scope;
         std::free(p);
     }
-    EXPECT_EQ(tally.releases, 1);
-    EXPECT_EQ(tally.allocations, 0);
+    EXPECT_EQ(testsupport::allocatorCalls().releases, 1);
+    EXPECT_EQ(testsupport::allocatorCalls().allocations, 0);
 }
 
 TEST(Realtime, OnlyTheCountingThreadIsCounted)
@@ -313,16 +261,17 @@ TEST(Realtime, OnlyTheCountingThreadIsCounted)
             stage = 2;
         });
 
-    resetTally();
+    testsupport::resetAllocatorCalls();
     {
-        CountScope scope;
+        const AllocationCountScope scope;
         stage = 1;
         while (stage.load() != 2)
             std::this_thread::yield();
     }
     other.join();
-    EXPECT_EQ(tally.allocations, 0) << describeCalls();
-    EXPECT_EQ(tally.releases, 0) << describeCalls();
+    const auto calls = testsupport::allocatorCalls();
+    EXPECT_EQ(calls.allocations, 0) << calls.first;
+    EXPECT_EQ(calls.releases, 0) << calls.first;
 }
 
 TEST(Realtime, LogLinesOfTheCountingThreadAreRecorded)
@@ -330,7 +279,7 @@ TEST(Realtime, LogLinesOfTheCountingThreadAreRecorded)
     const RecordingLogger logger;
     juce::Logger::writeToLog("not counting");
     {
-        CountScope scope;
+        const AllocationCountScope scope;
         juce::Logger::writeToLog("counting");
     }
     std::thread([] { juce::Logger::writeToLog("another thread"); }).join();
