@@ -29,6 +29,9 @@ SavePresetModal::SavePresetModal(PresetManager* manager, SettingsFile* settingsF
 
     descriptionEditor.setMultiLine(true);
     descriptionEditor.clear();
+    // Any character, but not more than a preset file can carry and still be listed.
+    descriptionEditor.setInputRestrictions(PresetManager::maxDescriptionLength);
+    descriptionEditor.onTextChange = [this] { showDescriptionLength(); };
     addAndMakeVisible(descriptionEditor);
 
     categoriesEditor.setMultiLine(false);
@@ -49,6 +52,9 @@ SavePresetModal::SavePresetModal(PresetManager* manager, SettingsFile* settingsF
         addAndMakeVisible(*label);
         label->setText(text, juce::dontSendNotification);
     }
+    addAndMakeVisible(descriptionLengthLabel);
+    descriptionLengthLabel.setJustificationType(juce::Justification::centredRight);
+    showDescriptionLength();
 
     title = "Save Preset";
     content.setName(title);
@@ -112,6 +118,14 @@ void SavePresetModal::fillFields()
         categoriesEditor.setText(current.categories.joinIntoString(","), true);
         descriptionEditor.setText(current.description, true);
     }
+    showDescriptionLength();
+}
+
+void SavePresetModal::showDescriptionLength()
+{
+    descriptionLengthLabel.setText(juce::String(descriptionEditor.getTotalNumChars()) + " / " +
+                                       juce::String(PresetManager::maxDescriptionLength),
+                                   juce::dontSendNotification);
 }
 
 void SavePresetModal::visibilityChanged()
@@ -140,6 +154,7 @@ void SavePresetModal::resized()
     nameLabel.setBounds(x, y + 50, w, 20);
     nameEditor.setBounds(x, y + 70, w, 20);
     descriptionLabel.setBounds(x, y + 100, w, 20);
+    descriptionLengthLabel.setBounds(x + w - 100, y + 100, 100, 20);
     descriptionEditor.setBounds(x, y + 120, w, 20);
     categoriesLabel.setBounds(x, y + 150, 160, 20);
     categoriesEditor.setBounds(x, y + 170, 160, 20);

@@ -11,10 +11,12 @@
 namespace kestrune
 {
 /** The dialog in which the user saves the current state as a preset: name, description, categories
-    and author. Each showing makes sure the user preset folder exists and refills the fields. "Save"
-    asks first when a preset of that name exists (without blocking: the answer arrives later and is
-    dropped when the dialog is gone by then), then hands the request to `onSave`; the owner hides the
-    dialog once the save was reported. Thread contract: message thread only. */
+    and author. The description takes at most PresetManager::maxDescriptionLength characters, typed
+    or pasted; a count beside its label shows how many it holds. Each showing makes sure the user
+    preset folder exists and refills the fields. "Save" asks first when a preset of that name exists
+    (without blocking: the answer arrives later and is dropped when the dialog is gone by then), then
+    hands the request to `onSave`; the owner hides the dialog once the save was reported.
+    Thread contract: message thread only. */
 class SavePresetModal : public ModalWindow, public juce::Button::Listener, public juce::ChangeBroadcaster
 {
 public:
@@ -33,6 +35,8 @@ public:
     vexa::Label categoriesLabel;
     vexa::Label descriptionLabel;
     vexa::Label authorLabel;
+    /** "<characters> / <limit>" of the description, right-aligned on its label's row. */
+    vexa::Label descriptionLengthLabel;
     juce::TextEditor nameEditor;
     juce::TextEditor categoriesEditor;
     juce::TextEditor descriptionEditor;
@@ -46,6 +50,7 @@ public:
 private:
     bool makeUserFolder();
     void fillFields();
+    void showDescriptionLength();
     void save(const PresetManager::PresetSaveRequest& request, bool overwrite);
 
     juce::Component::SafePointer<juce::Component> question;

@@ -6,6 +6,8 @@
 #include "core/ProductInfo.h"
 #include "presets/StateSanitiser.h"
 
+#include <limits>
+
 namespace kestrune
 {
 namespace
@@ -35,8 +37,10 @@ std::unique_ptr<juce::XmlElement> readStateXml(const void* data, int sizeInBytes
     if (readLittleEndian32(bytes) != stateMagic)
         return nullptr;
 
+    // The length is a signed 32-bit number in this layout: zero, and a field of 0x80000000 or more
+    // (negative), is no text at all.
     const auto declaredLength = readLittleEndian32(bytes + 4);
-    if (declaredLength == 0)
+    if (declaredLength == 0 || declaredLength > (juce::uint32)std::numeric_limits<juce::int32>::max())
         return nullptr;
 
     // The text: the smaller of the length field and the rest of the block. A field beyond the block

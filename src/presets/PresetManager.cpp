@@ -28,6 +28,17 @@ juce::var readFolderDescription(const juce::File& file)
     return juce::String::fromUTF8(static_cast<const char*>(content.getData()), (int)content.getSize());
 }
 
+/** Whether the scan will read a preset file of these bytes. A file it refuses (texts set by program
+    beyond what the dialog lets a user type, or a state carried over from a foreign file) would be
+    listed nowhere after the save: it is not written, and the save reports the failure. */
+bool readsBack(const void* data, size_t size)
+{
+    if (boundedxml::parse(data, size) != nullptr)
+        return true;
+    juce::Logger::writeToLog("Preset not saved: its file would be too large or complex to read back");
+    return false;
+}
+
 const juce::Identifier presetsType{"presets"};
 const juce::Identifier presetType{"preset"};
 const juce::Identifier folderNameProperty{"folder_name"};
@@ -361,6 +372,7 @@ void PresetManager::savePreset(PresetSaveRequest request)
             // UTF-8 without byte-order mark, CRLF line ends; the old file stays whole unless all was written.
             juce::MemoryOutputStream bytes;
             written = bytes.writeText(xml->toString(), false, false, "\r\n") &&
+                      readsBack(bytes.getData(), bytes.getDataSize()) &&
                       replaceFileContent(target, bytes.getData(), bytes.getDataSize());
         }
     }

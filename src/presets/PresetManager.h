@@ -58,6 +58,11 @@ public:
         juce::String description;
     };
 
+    /** The longest description, in characters, the save dialog takes. Written as a preset file, any
+        text of this length (each character a reference of up to ten bytes, as JUCE writes everything
+        beyond ASCII) stays far within what the bounded reader accepts, so the preset is listed. */
+    static constexpr int maxDescriptionLength = 2000;
+
     /** What the save dialog asks to save; `categories` is one text, names separated by ",". */
     struct PresetSaveRequest
     {
@@ -99,7 +104,8 @@ public:
     static void sortPresetTree(juce::ValueTree& node);
 
     /** Writes the current parameter state as a preset into the user folder (asking before it
-        overwrites a file), rescans and makes the saved preset current. Failures are toasts. */
+        overwrites a file), rescans and makes the saved preset current. Failures are toasts; a preset
+        whose file would not read back (texts too long for the bounded reader) is not written. */
     void savePreset(PresetSaveRequest request);
 
     /** Applies the preset with this index; false (and nothing changed) when there is no such preset

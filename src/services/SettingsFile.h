@@ -5,11 +5,14 @@
 namespace kestrune
 {
 /** The product's settings file ("settings.settings" in the product folder): JUCE's properties file in
-    its XML form, but saved only through a checked replace. JUCE's own save ignores short writes and
-    would rename a file cut short by a full disk over the good one, losing every setting.
+    its XML form, but saved only through a checked replace and read only through the bounded reader.
+    JUCE's own save ignores short writes and would rename a file cut short by a full disk over the good
+    one, losing every setting; its own read opens a FIFO or device like a file (and blocks or never
+    ends) and hands any text to its XML parser, which can spin or overflow the stack on a damaged file.
 
-    save() and saveIfNeeded() here hide the base class's; the base's own saving is switched off, so a
-    save through a juce::PropertiesFile reference does nothing rather than something unsafe.
+    save(), saveIfNeeded(), reload() and getFile() here hide the base class's. The base is given no
+    file, so it never reads or writes one itself: a save through a juce::PropertiesFile reference does
+    nothing rather than something unsafe.
     Thread contract: the thread that owns it (the host's UI thread or the message thread). */
 class SettingsFile : public juce::PropertiesFile
 {
@@ -23,12 +26,20 @@ public:
     /** Saves when a value changed since the last successful save; true when nothing needed saving. */
     bool saveIfNeeded();
     /** Re-reads the file, unless values set here are not saved yet (a save failed): those stay in
-        effect rather than the older ones on disk, and false is returned. */
+        effect rather than the older ones on disk, and false is returned. As JUCE's own reading does,
+        a missing file counts as read, keys the file lacks keep their values, and a file that cannot
+        be read (damaged, too large, not a regular file) changes nothing and gives false. */
     bool reload();
 
+    /** The settings file's path. */
+    const juce::File& getFile() const noexcept { return file; }
+
 private:
+    bool readAll();
     bool writeAll();
     void timerCallback() override;
+
+    juce::File file;
 
     JUCE_DECLARE_NON_COPYABLE(SettingsFile)
 };

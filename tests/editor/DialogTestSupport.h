@@ -32,23 +32,38 @@ struct CountingTheme : vexa::ClassicTheme
     int alerts = 0;
 };
 
-/** Clicks into a text field and types the text key by key, as the keyboard sends it: through the peer
-    of the field's window to the focused field. When another program on the display holds the input
-    focus (tests run side by side), the click cannot focus the field and the keys go to it directly. */
-inline void typeInto(juce::Component& field, const juce::String& text)
+/** Clicks into a text field and presses the keys, as the keyboard sends them: through the peer of the
+    field's window to the focused field. When another program on the display holds the input focus
+    (tests run side by side), the click cannot focus the field and the keys go to it directly. */
+inline void pressKeysIn(juce::Component& field, const juce::Array<juce::KeyPress>& keys)
 {
     comptest::clickThroughPeer(field);
     comptest::pump();
     const bool focused = field.hasKeyboardFocus(true);
-    for (auto character : text)
+    for (const auto& key : keys)
     {
-        const juce::KeyPress key((int)character, {}, character);
         if (focused)
             field.getTopLevelComponent()->getPeer()->handleKeyPress(key);
         else
             field.keyPressed(key);
     }
     comptest::pump();
+}
+
+/** Types the text into a text field key by key (pressKeysIn). */
+inline void typeInto(juce::Component& field, const juce::String& text)
+{
+    juce::Array<juce::KeyPress> keys;
+    for (auto character : text)
+        keys.add(juce::KeyPress((int)character, {}, character));
+    pressKeysIn(field, keys);
+}
+
+/** Pastes the text into a text field: the clipboard gets it, then the field the paste key. */
+inline void pasteInto(juce::Component& field, const juce::String& text)
+{
+    juce::SystemClipboard::copyTextToClipboard(text);
+    pressKeysIn(field, {juce::KeyPress('v', juce::ModifierKeys::commandModifier, 0)});
 }
 
 /** An editor-sized window holding one dialog at the editor's bounds, as the editor base lays it out. */

@@ -240,6 +240,40 @@ TEST_F(SaveDialog, TheFieldsTakeOnlyWhatTheyAllow)
     EXPECT_EQ(window->theme.alerts, 1);
 }
 
+// Text pasted into the description (12,000 characters beyond ASCII) stops at the field's limit, and the
+// count beside its label says so; the preset saved with it is listed with that description.
+TEST_F(SaveDialog, APastedDescriptionStopsAtItsLimitAndThePresetIsListed)
+{
+    if (!window->ready())
+        GTEST_SKIP() << "needs an X display";
+    constexpr int limit = PresetManager::maxDescriptionLength;
+    const auto limitText = " / " + juce::String(limit);
+    dialog->setVisible(true);
+    window->type(dialog->nameEditor, "Pasted");
+    EXPECT_TRUE(dialog->descriptionLengthLabel.isShowing());
+    EXPECT_EQ(dialog->descriptionLengthLabel.getText(), "0" + limitText);
+
+    const auto pasted =
+        juce::String::repeatedString(juce::String::fromUTF8("\xe4\xb8\xad\xe6\x96\x87"), 6000);
+    dialogtest::pasteInto(dialog->descriptionEditor, pasted);
+    EXPECT_EQ(dialog->descriptionEditor.getText(), pasted.substring(0, limit));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return dialog->descriptionLengthLabel.getText() == juce::String(limit) + limitText; }));
+    // One more key with the caret still in the field (a second click there would select the text).
+    ASSERT_TRUE(dialog->descriptionEditor.hasKeyboardFocus(true));
+    dialog->getPeer()->handleKeyPress(juce::KeyPress('x', {}, 'x'));
+    EXPECT_EQ(dialog->descriptionEditor.getText(), pasted.substring(0, limit)) << "full";
+
+    window->clickOn(dialog->saveButton);
+    ASSERT_TRUE(pumpUntil([&] { return saves == 1; }));
+    const auto path = testsupport::userFolder().getChildFile("Pasted.kpre").getFullPathName();
+    const auto* saved = manager().findPreset(path);
+    ASSERT_NE(saved, nullptr) << "not listed";
+    EXPECT_EQ(saved->description, pasted.substring(0, limit));
+    EXPECT_EQ(manager().currentPreset.path, path);
+    EXPECT_EQ(toasts(), juce::StringArray("Preset saved"));
+}
+
 TEST_F(SaveDialog, TheInitialPatchLeavesTheFieldsEmptyButTheAuthor)
 {
     processor->settingsFile.setValue("preset_author_name", "Ada");
@@ -249,6 +283,7 @@ TEST_F(SaveDialog, TheInitialPatchLeavesTheFieldsEmptyButTheAuthor)
     EXPECT_EQ(dialog->categoriesEditor.getText(), "");
     EXPECT_EQ(dialog->descriptionEditor.getText(), "");
     EXPECT_EQ(dialog->authorEditor.getText(), "Ada");
+    EXPECT_EQ(dialog->descriptionLengthLabel.getText(), "0 / 2000");
 
     dialog->setVisible(false);
     manager().currentPreset = {"Bass", 3, false, "Someone", {"Lead", "Pad"}, "", "Text"};
@@ -256,6 +291,7 @@ TEST_F(SaveDialog, TheInitialPatchLeavesTheFieldsEmptyButTheAuthor)
     EXPECT_EQ(dialog->nameEditor.getText(), "Bass");
     EXPECT_EQ(dialog->categoriesEditor.getText(), "Lead,Pad");
     EXPECT_EQ(dialog->descriptionEditor.getText(), "Text");
+    EXPECT_EQ(dialog->descriptionLengthLabel.getText(), "4 / 2000");
 }
 
 TEST_F(SaveDialog, LaysOutItsBoxAsTheEditorSizeAllows)
@@ -268,11 +304,17 @@ TEST_F(SaveDialog, LaysOutItsBoxAsTheEditorSizeAllows)
 
     dialog->setBounds(0, 0, 820, 700);
     const std::pair<juce::Component*, juce::Rectangle<int>> children[] = {
-        {&dialog->nameLabel, {260, 170, 340, 20}},        {&dialog->nameEditor, {260, 190, 340, 20}},
-        {&dialog->descriptionLabel, {260, 220, 340, 20}}, {&dialog->descriptionEditor, {260, 240, 340, 20}},
-        {&dialog->categoriesLabel, {260, 270, 160, 20}},  {&dialog->categoriesEditor, {260, 290, 160, 20}},
-        {&dialog->authorLabel, {440, 270, 160, 20}},      {&dialog->authorEditor, {440, 290, 160, 20}},
-        {&dialog->cancelButton, {260, 330, 150, 20}},     {&dialog->saveButton, {450, 330, 150, 20}},
+        {&dialog->nameLabel, {260, 170, 340, 20}},
+        {&dialog->nameEditor, {260, 190, 340, 20}},
+        {&dialog->descriptionLabel, {260, 220, 340, 20}},
+        {&dialog->descriptionEditor, {260, 240, 340, 20}},
+        {&dialog->descriptionLengthLabel, {500, 220, 100, 20}},
+        {&dialog->categoriesLabel, {260, 270, 160, 20}},
+        {&dialog->categoriesEditor, {260, 290, 160, 20}},
+        {&dialog->authorLabel, {440, 270, 160, 20}},
+        {&dialog->authorEditor, {440, 290, 160, 20}},
+        {&dialog->cancelButton, {260, 330, 150, 20}},
+        {&dialog->saveButton, {450, 330, 150, 20}},
     };
     for (const auto& [child, bounds] : children)
         EXPECT_EQ(child->getBounds(), bounds) << child->getName();

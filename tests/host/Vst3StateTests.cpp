@@ -84,19 +84,29 @@ TEST(Vst3State, TheCurrentStateFormatIsReadExactly)
                 normalized("Threshold", -6.0), 1e-6);
 }
 
-// Through the wrapper as a host hands it over: the text that is there counts.
+// Through the wrapper as a host hands it over: the text that is there counts, unless the length field
+// reads as negative (a signed number in this layout), which is no text at all.
 TEST(Vst3State, ALengthFieldBeyondTheStreamReadsTheTextThatIsThere)
 {
     PluginInstance plugin;
     const auto text = stateXmlText(plugin.componentState());
-    for (const auto& [field, threshold] : {std::pair{0x7fffffffu, -6.0}, std::pair{0xffffffffu, -9.0}})
+    const struct
     {
-        SCOPED_TRACE(field);
+        juce::uint32 field;
+        double written, expected;
+    } cases[] = {
+        {0x7fffffffu, -6.0, -6.0},
+        {0xfffffff0u, -9.0, -6.0},
+        {0xffffffffu, -9.0, -6.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.field);
         const auto changed = text.replace("id=\"threshold\" value=\"0.0\"",
-                                          "id=\"threshold\" value=\"" + juce::String(threshold) + "\"");
+                                          "id=\"threshold\" value=\"" + juce::String(c.written) + "\"");
         ASSERT_NE(changed, text);
-        plugin.restoreState(testsupport::stateBlock(changed.toStdString(), field));
-        EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), threshold, 1e-4);
+        plugin.restoreState(testsupport::stateBlock(changed.toStdString(), c.field));
+        EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), c.expected, 1e-4);
     }
 }
 

@@ -342,6 +342,109 @@ TEST_F(PresetLoadSave, SavedFileMatchesTheFormatAndLoadsBack)
     EXPECT_EQ(toasts(), juce::StringArray("Preset saved"));
 }
 
+// What the save dialog can make, each field at its limit there (name 40 characters, author and
+// categories 100, the description its maximum) in every kind of text a user may type or paste, or
+// that comes into the fields from the current preset: saved, it is listed, found by its path, with
+// the fields as they were saved.
+TEST_F(PresetLoadSave, EveryPresetTheDialogCanMakeIsListedWithItsFields)
+{
+    // `length` characters (code points, as the dialog counts them) of the piece, repeated.
+    const auto filled = [](const char* utf8Piece, int length)
+    {
+        const auto piece = juce::String::fromUTF8(utf8Piece);
+        juce::String text;
+        while (text.length() < length)
+            text += piece;
+        return text.substring(0, length);
+    };
+    // Categories of about 100 characters: the piece and a number, in the order the list keeps.
+    const auto categories = [](const char* utf8Piece)
+    {
+        juce::StringArray names;
+        for (int i = 10; names.joinIntoString(",").length() < 100 - 6; ++i)
+            names.add(juce::String::fromUTF8(utf8Piece) + juce::String(i));
+        return names;
+    };
+    struct Case
+    {
+        const char* what;
+        const char* piece;
+    };
+    const Case cases[] = {
+        {"letters and XML's own characters", "<a&b> \"q\" 'x' ]]> &amp; "},
+        {"Chinese", "\xe4\xb8\xad\xe6\x96\x87\xe5\xad\x97"},
+        {"emoji, one with joiners",
+         "\xf0\x9f\x98\x80\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"},
+        {"combining marks", "e\xcc\x81"
+                            "a\xcc\x80\xcc\x81\xcc\x82o\xcc\x88"},
+        {"right-to-left with direction marks",
+         "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+         "\xe2\x80\x8f\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7\xe2\x80\x8e "},
+        {"the highest code point and the replacement character", "\xf4\x8f\xbf\xbf\xef\xbf\xbd"},
+    };
+
+    userFolder().createDirectory();
+    makeProcessor();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        processor->toastManager.toasts.clear();
+        const auto name = filled(c.piece, 40).trim();
+        const auto author = filled(c.piece, 100);
+        // Line breaks only where the dialog's field has lines.
+        const auto description = filled(c.piece, PresetManager::maxDescriptionLength - 4) + "\n\r\n\t";
+        const auto listedCategories = categories(c.piece);
+        ASSERT_EQ(description.length(), PresetManager::maxDescriptionLength);
+
+        manager().savePreset({name, author, description, listedCategories.joinIntoString(",")});
+
+        const auto path = userFolder().getChildFile(name + ".kpre").getFullPathName();
+        const auto* saved = manager().findPreset(path);
+        ASSERT_NE(saved, nullptr) << "not listed";
+        EXPECT_EQ(saved->name, name);
+        EXPECT_EQ(saved->author, author);
+        EXPECT_EQ(saved->description, description);
+        EXPECT_EQ(saved->categories, listedCategories);
+        EXPECT_EQ(manager().currentPreset.path, path);
+        EXPECT_EQ(toasts(), juce::StringArray("Preset saved"));
+    }
+}
+
+// Texts no user can type but that may come from elsewhere (a stored author, a foreign preset made
+// current) can be more than the scan reads: such a preset would be listed nowhere. Nothing is
+// written, an existing preset of the name stays as it was, and the save says it failed.
+TEST_F(PresetLoadSave, APresetThatWouldNotReadBackIsNotWritten)
+{
+    userFolder().createDirectory();
+    makeProcessor();
+    manager().savePreset({"Kept", "A", "", ""});
+    const auto kept = userFolder().getChildFile("Kept.kpre");
+    const auto keptBytes = fileBytes(kept);
+    overwriteAnswer = true;
+
+    // Every character beyond ASCII is written as a reference, which the reader counts.
+    const auto tooMuch = juce::String::repeatedString(juce::String::fromUTF8("\xe4\xb8\xad"), 12000);
+    const PresetManager::PresetSaveRequest requests[] = {
+        {"Kept", "B", tooMuch, ""},
+        {"New", "B", tooMuch, ""},
+        {"New", tooMuch, "", ""},
+    };
+    for (const auto& request : requests)
+    {
+        SCOPED_TRACE(request.name);
+        processor->toastManager.toasts.clear();
+
+        manager().savePreset(request);
+
+        EXPECT_EQ(toasts(), juce::StringArray("ERROR: Couldn't save preset!"));
+        EXPECT_TRUE(fileBytes(kept) == keptBytes) << "the preset of that name changed";
+        EXPECT_FALSE(userFolder().getChildFile("New.kpre").exists());
+        EXPECT_EQ(manager().currentPreset.path, kept.getFullPathName());
+        EXPECT_EQ(listener.saved.size(), 1u);
+        EXPECT_EQ(storedAuthor(), "A");
+    }
+}
+
 TEST_F(PresetLoadSave, AnExistingNameIsOverwrittenOnlyAfterOk)
 {
     userFolder().createDirectory();
@@ -546,7 +649,6 @@ TEST_F(PresetLoadSave, APresetReplacedByAFifoOrDeviceFailsToLoadCleanly)
     EXPECT_NE(value("threshold"), -6.0f);
     EXPECT_TRUE(listener.loaded.empty());
 }
-
 
 TEST_F(PresetLoadSave, ThePlugInAsksWithAModalOkCancelBox)
 {

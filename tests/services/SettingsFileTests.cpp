@@ -1,10 +1,18 @@
 #include "services/SettingsFile.h"
+#include "core/ProductInfo.h"
+#include "plugin/PluginProcessor.h"
 #include "support/ChildProcess.h"
+#include "support/Files.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -50,6 +58,27 @@ TEST(SettingsFile, WritesWhatJucesOwnPropertiesFileWritesAndReads)
     juce::PropertiesFile readBack(ours, juceOptions());
     for (const auto& [key, value] : sampleValues)
         EXPECT_EQ(readBack.getValue(key), value) << key;
+}
+
+// A file JUCE's own properties file wrote (a value that looks like XML is stored there as a child
+// element) reads here as it reads in JUCE.
+TEST(SettingsFile, ReadsWhatJucesOwnPropertiesFileWrites)
+{
+    const testsupport::TempFolder folder;
+    const auto file = folder / "reference.settings";
+    {
+        juce::PropertiesFile juceSettings(file, juceOptions());
+        for (const auto& [key, value] : sampleValues)
+            juceSettings.setValue(key, value);
+        juceSettings.setValue("box", "<box w=\"3\"><a>text</a></box>");
+        ASSERT_TRUE(juceSettings.save());
+    }
+    ASSERT_TRUE(file.loadFileAsString().contains("<box w=\"3\">")) << "stored as an element";
+
+    juce::PropertiesFile juceReading(file, juceOptions());
+    SettingsFile ours(file);
+    EXPECT_EQ(ours.getAllProperties(), juceReading.getAllProperties());
+    EXPECT_EQ(ours.getAllProperties().size(), (int)sampleValues.size() + 1);
 }
 
 // Kept as text, read back as the same text, and saved at once (in a child: a hang ends there).
@@ -128,6 +157,134 @@ TEST(SettingsFile, ASaveCutShortKeepsTheOldFile)
     }
 }
 } // namespace
+
+namespace
+{
+/** A settings file that cannot be read, made at the given path by `make`. */
+struct DamagedFile
+{
+    juce::String what;
+    std::function<bool(const juce::File&)> make;
+};
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::vector<DamagedFile> damagedFiles()
+{
+    std::vector<DamagedFile> files;
+    auto addBytes = [&](const juce::String& what, const std::string& bytes)
+    {
+        files.push_back({what, [bytes](const juce::File& file)
+                         { return file.replaceWithData(bytes.data(), bytes.size()); }});
+    };
+
+    // Each holds a good "scale" first, which must not be taken from a file that is refused as a whole.
+    const std::string scale = "<PROPERTIES><VALUE name=\"scale\" val=\"1.5\"/>";
+    const auto repeated = [](const std::string& text, int times)
+    {
+        std::string result;
+        for (int i = 0; i < times; ++i)
+            result += text;
+        return result;
+    };
+    // Input that made JUCE's XML parser spin, overflow its stack or go quadratic; text that is not
+    // UTF-8; more than any settings file holds.
+    addBytes("a processing instruction among the values, text after it",
+             "<?xml version=\"1.0\"?>" + scale + "<?p?>x</PROPERTIES>");
+    addBytes("nesting far too deep",
+             scale + repeated("<a>", 200000) + repeated("</a>", 200000) + "</PROPERTIES>");
+    addBytes("entities that expand each other",
+             "<!DOCTYPE PROPERTIES [<!ENTITY a \"&b;&b;\"><!ENTITY b \"&a;&a;\">]>" + scale +
+                 "<VALUE name=\"x\" val=\"&a;\"/></PROPERTIES>");
+    addBytes("a value full of references",
+             scale + "<VALUE name=\"x\" val=\"" + repeated("&amp;", 200000) + "\"/></PROPERTIES>");
+    addBytes("not UTF-8", scale + "<VALUE name=\"x\" val=\"\xc0\xbc\"/></PROPERTIES>");
+    addBytes("larger than any settings file",
+             scale + "<VALUE name=\"x\" val=\"" + std::string(5 << 20, 'x') + "\"/></PROPERTIES>");
+
+    // The kept fuzz regressions of preset files, with the root element named as a settings file's.
+    for (const auto& regression : juce::File(DROVAQUEN_FUZZ_REGRESSIONS_DIR)
+                                      .getChildFile("presets")
+                                      .findChildFiles(juce::File::findFiles, false))
+    {
+        auto bytes = testsupport::fileBytes(regression);
+        replaceAll(bytes, "drovaquen", "PROPERTIES");
+        replaceAll(bytes, "PARAM", "VALUE");
+        addBytes("fuzz regression " + regression.getFileName(), bytes);
+    }
+
+    files.push_back({"a FIFO", [](const juce::File& file)
+                     { return mkfifo(file.getFullPathName().toRawUTF8(), 0644) == 0; }});
+    files.push_back({"a link to a device that never ends", [](const juce::File& file)
+                     { return symlink("/dev/zero", file.getFullPathName().toRawUTF8()) == 0; }});
+    return files;
+}
+} // namespace
+
+// Read in a child process, where a hang ends with the alarm: nothing is taken from the file, and the
+// settings work on (a new value saves and reads back).
+TEST(SettingsFile, ADamagedFileNeitherHangsNorCountsAndTheSettingsWorkOn)
+{
+    for (const auto& damaged : damagedFiles())
+    {
+        SCOPED_TRACE(damaged.what);
+        const testsupport::TempFolder folder;
+        const auto file = folder / "settings.settings";
+        ASSERT_TRUE(damaged.make(file));
+
+        const int result = testsupport::resultInChildProcess(
+            [&]
+            {
+                SettingsFile settings(file);
+                int failures = 0;
+                if (settings.getAllProperties().size() != 0)
+                    failures |= 1;
+                settings.reload();
+                if (settings.getAllProperties().size() != 0)
+                    failures |= 2;
+                settings.setValue("scale", 1.25);
+                if (!settings.save() || SettingsFile(file).getValue("scale") != "1.25")
+                    failures |= 4;
+                return failures;
+            },
+            20);
+        EXPECT_EQ(result, 0)
+            << "142: reading hung; bits: 1 values taken, 2 values taken again, 4 saving failed";
+    }
+}
+
+// The plug-in on the product's own settings file: it starts with the default scale and keeps its
+// settings from then on (it stores its installation id at once).
+TEST(SettingsFile, APlugInOnADamagedFileStartsWithTheDefaults)
+{
+    const juce::File file(kestrune::settingsFilePath());
+    for (const auto& damaged : damagedFiles())
+    {
+        SCOPED_TRACE(damaged.what);
+        file.getParentDirectory().createDirectory();
+        file.deleteFile();
+        ASSERT_TRUE(damaged.make(file));
+
+        const int result = testsupport::resultInChildProcess(
+            [&]
+            {
+                BrinzelAudioProcessor processor;
+                int failures = 0;
+                if (kestrune::storedGuiScale(processor.settingsFile) != 1.0f)
+                    failures |= 1;
+                if (SettingsFile(file).getValue("installation_id").isEmpty())
+                    failures |= 2;
+                return failures;
+            },
+            20);
+        EXPECT_EQ(result, 0) << "142: the plug-in hung; bits: 1 scale taken, 2 settings not kept";
+    }
+    file.deleteFile();
+}
 
 TEST(SettingsFile, OnlyAFiniteScaleInTheEditorsRangeIsApplied)
 {

@@ -387,9 +387,15 @@ std::vector<RefusedBlock> refusedBlocks()
     static_cast<char*>(wrongMagic.getData())[0] = 0x57;
     add("wrong magic", wrongMagic);
     add("zero length", makeBlock(valid, 0u));
+    // The length field is signed: one that reads as negative means no text, like zero.
+    add("length field -16", makeBlock(valid, 0xfffffff0u));
+    add("length field -16, no zero byte after the text",
+        juce::MemoryBlock(makeBlock(valid, 0xfffffff0u).getData(), 8 + valid.size()));
+    add("length field -1", makeBlock(valid, 0xffffffffu));
+    add("length field with only the top bit set", makeBlock(valid, 0x80000000u));
     add("truncated", juce::MemoryBlock(makeBlock(valid).getData(), 8 + valid.size() / 2));
     add("truncated, with a length field beyond the block",
-        juce::MemoryBlock(makeBlock(valid, 0xffffffffu).getData(), 8 + valid.size() / 2));
+        juce::MemoryBlock(makeBlock(valid, 0x7fffffffu).getData(), 8 + valid.size() / 2));
     add("text is not XML", makeBlock("just some text, no markup"));
     add("header but no element", makeBlock("<?xml version=\"1.0\"?>"));
     add("unclosed element", makeBlock("<drovaquen><PARAM id=\"threshold\" value=\"-7\"/>"));
@@ -559,9 +565,9 @@ TEST_F(StateFixture, ALengthFieldBeyondTheBlockReadsTheTextThatIsThere)
     } cases[] = {
         {"one byte more", makeBlock(text, (juce::uint32)text.size() + 2)},
         {"beyond the text size bound", makeBlock(text, 64u * 1024 * 1024)},
-        {"top bit set", makeBlock(text, 0x80000000u)},
-        {"all bits set", makeBlock(text, 0xffffffffu)},
-        {"all bits set, no zero byte after the text", withoutZero(makeBlock(text, 0xffffffffu))},
+        {"the largest positive field", makeBlock(text, 0x7fffffffu)},
+        {"the largest positive field, no zero byte after the text",
+         withoutZero(makeBlock(text, 0x7fffffffu))},
     };
     for (const auto& c : cases)
     {
