@@ -1,6 +1,8 @@
 // The built module as a shared object: what it exports, and that a host can unload it and load it
 // again in the same process (hosts rescan and reload plug-ins without restarting).
 
+#include "LoadedModules.h"
+
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
@@ -9,20 +11,19 @@
 #include <dlfcn.h>
 #include <elf.h>
 
-#include <chrono>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 using namespace Steinberg;
+using testsupport::isLoaded;
+using testsupport::noThreadNamed;
 
 const std::string modulePath = std::string(DROVAQUEN_BUNDLE) + "/Contents/x86_64-linux/Drova Quen.so";
 
@@ -66,15 +67,6 @@ std::set<std::string> definedDynamicSymbols(const std::string& path)
     }
     return names;
 }
-
-bool isLoaded(const std::string& path)
-{
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (handle == nullptr)
-        return false;
-    dlclose(handle);
-    return true;
-}
 } // namespace
 
 TEST(Vst3ModuleExports, OnlyTheThreeEntryPoints)
@@ -83,29 +75,6 @@ TEST(Vst3ModuleExports, OnlyTheThreeEntryPoints)
     // for one) would keep the module from ever being unloaded.
     const std::set<std::string> expected{"GetPluginFactory", "ModuleEntry", "ModuleExit"};
     EXPECT_EQ(definedDynamicSymbols(modulePath), expected);
-}
-
-/** Waits until no thread of this process has this name (as the kernel keeps it, at most 15
-    characters); false if one still does after the time-out. */
-bool noThreadNamed(const std::string& name, int timeoutMs)
-{
-    const auto shortName = name.substr(0, 15);
-    for (int waited = 0;; waited += 10)
-    {
-        bool found = false;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
-        {
-            std::ifstream comm(task.path() / "comm");
-            std::string threadName;
-            if (std::getline(comm, threadName) && threadName == shortName)
-                found = true;
-        }
-        if (!found)
-            return true;
-        if (waited >= timeoutMs)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 TEST(Vst3ModuleLoading, UnloadsAndLoadsAgainInOneProcess)

@@ -2,6 +2,8 @@
 
 #include "Vst3TestHost.h"
 
+#include <poll.h>
+
 namespace vst3host
 {
 void require(bool condition, const std::string& what)
@@ -120,6 +122,146 @@ void expectStateValuesInRange(const std::vector<char>& state)
         EXPECT_GE(found->second, p.minimum) << p.stateId;
         EXPECT_LE(found->second, p.maximum) << p.stateId;
     }
+}
+
+namespace
+{
+/** Takes every registration of this handler off the list, then drops the reference each one held. */
+template <class Handler, class List, class HandlerOf>
+tresult unregisterAll(std::mutex& mutex, List& list, Handler* handler, HandlerOf handlerOf)
+{
+    size_t removed = 0;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto kept = std::remove_if(list.begin(), list.end(),
+                                         [&](const auto& entry) { return handlerOf(entry) == handler; });
+        removed = (size_t)std::distance(kept, list.end());
+        list.erase(kept, list.end());
+    }
+    for (size_t i = 0; i < removed; ++i)
+        handler->release();
+    return removed == 0 ? kInvalidArgument : kResultTrue;
+}
+} // namespace
+
+tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+    if (handler == nullptr || fd < 0)
+        return kInvalidArgument;
+    handler->addRef();
+    const std::lock_guard<std::mutex> lock(mutex);
+    handlers.emplace_back(handler, fd);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
+{
+    return unregisterAll(mutex, handlers, handler, [](const auto& entry) { return entry.first; });
+}
+
+tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+    if (handler == nullptr || milliseconds == 0)
+        return kInvalidArgument;
+    handler->addRef();
+    const std::chrono::milliseconds interval((int64)std::min<Linux::TimerInterval>(milliseconds, 86400000));
+    const std::lock_guard<std::mutex> lock(mutex);
+    timers.push_back({handler, interval, std::chrono::steady_clock::now() + interval});
+    return kResultTrue;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
+{
+    return unregisterAll(mutex, timers, handler, [](const Timer& timer) { return timer.handler; });
+}
+
+std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> RunLoop::registeredHandlers() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return handlers;
+}
+
+size_t RunLoop::registeredTimers() const
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    return timers.size();
+}
+
+void RunLoop::runOnce(std::chrono::milliseconds longest)
+{
+    using Clock = std::chrono::steady_clock;
+    std::vector<pollfd> fds;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& timer : timers)
+            longest = std::min(longest, std::chrono::ceil<std::chrono::milliseconds>(
+                                            std::max(timer.due - Clock::now(), Clock::duration::zero())));
+        for (const auto& [handler, fd] : handlers)
+            fds.push_back({fd, POLLIN, 0});
+    }
+
+    // Each call is made only while its handler or timer is still registered (an earlier call of this
+    // round may have unregistered it), holding it for the call and never holding the lock: a call may
+    // register or unregister.
+    if (poll(fds.data(), fds.size(), (int)longest.count()) > 0)
+        for (const auto& ready : fds)
+        {
+            if ((ready.revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                continue;
+            Linux::IEventHandler* handler = nullptr;
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                const auto found = std::find_if(handlers.begin(), handlers.end(),
+                                                [&](const auto& entry) { return entry.second == ready.fd; });
+                if (found != handlers.end())
+                    (handler = found->first)->addRef();
+            }
+            if (handler != nullptr)
+            {
+                ++dispatched;
+                handler->onFDIsSet(ready.fd);
+                handler->release();
+            }
+        }
+
+    for (size_t i = 0;; ++i)
+    {
+        Linux::ITimerHandler* handler = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (i >= timers.size())
+                break;
+            auto& timer = timers[i];
+            if (timer.due > Clock::now())
+                continue;
+            timer.due = Clock::now() + timer.interval;
+            (handler = timer.handler)->addRef();
+        }
+        ++dispatched;
+        handler->onTimer();
+        handler->release();
+    }
+}
+
+bool RunLoop::pumpUntil(const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                        int timeoutMs)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    while (!condition())
+    {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+        if (left.count() <= 0)
+            return condition();
+        for (auto* loop : loops)
+            loop->runOnce(std::min(left, milliseconds(20)) / (int)loops.size());
+    }
+    return true;
+}
+
+void RunLoop::pump(int milliseconds)
+{
+    pumpUntil([] { return false; }, milliseconds);
 }
 
 // Registered before the tests run, so that the module is unloaded once they are all done.

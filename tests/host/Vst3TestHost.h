@@ -13,6 +13,7 @@
 
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -148,6 +150,9 @@ public:
     }
 
     virtual ~HostObject() = default;
+
+    /** References held, the creator's included. */
+    uint32 references() const { return refCount.load(); }
 
 private:
     std::atomic<uint32> refCount{1};
@@ -554,6 +559,93 @@ public:
 private:
     ComPtr<vst::IConnectionPoint> source;
     ComPtr<vst::IConnectionPoint> destination;
+};
+
+//==============================================================================
+// A host's editor window on Linux: the frame the view is given and the host's run loop
+
+/** The host's run loop, as a Linux host hands it to a plug-in: file descriptors and timers that the
+    plug-in registers are called back on the host's UI thread. pump() is that thread's loop, run by
+    the test: it waits for the registered descriptors and calls the handler of each readable one, and
+    each timer when it is due. Each handler and timer is held (one reference) while it is registered.
+    Thread-safe: the plug-in may register from any thread.
+
+    A handler the plug-in leaves registered is only reported (registeredHandlers()); it is never
+    called or released again once its view is gone, since its object (or the module's code) may be
+    gone too. */
+class RunLoop : public HostObject<Linux::IRunLoop>
+{
+public:
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
+
+    /** Runs the loop until the condition holds (checked between rounds) or the time is up; returns
+        the condition's last value. */
+    bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+    {
+        return pumpUntil({this}, condition, timeoutMs);
+    }
+
+    /** The same for the run loops of several frames that one host thread runs in turn. */
+    static bool pumpUntil(const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                          int timeoutMs);
+
+    /** Runs the loop for this long. */
+    void pump(int milliseconds);
+
+    /** Handlers registered now, one entry per descriptor. */
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> registeredHandlers() const;
+    size_t registeredTimers() const;
+
+    /** Calls made to handlers and timers so far. */
+    int dispatches() const { return dispatched.load(); }
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    /** One round: waits up to this long for a descriptor, then calls what is ready or due. */
+    void runOnce(std::chrono::milliseconds longest);
+
+    mutable std::mutex mutex;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+    std::atomic<int> dispatched{0};
+};
+
+/** The frame a host gives the plug-in's view: it resizes the view when asked and, as a Linux host's
+    frame must, answers for the host's run loop too. */
+class HostFrame : public HostObject<IPlugFrame>
+{
+public:
+    explicit HostFrame(ComPtr<RunLoop> loop) : runLoop(std::move(loop)) {}
+
+    tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid))
+        {
+            runLoop->addRef();
+            *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
+            return kResultOk;
+        }
+        return HostObject<IPlugFrame>::queryInterface(requested, obj);
+    }
+
+    tresult PLUGIN_API resizeView(IPlugView* view, ViewRect* newSize) override
+    {
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+        return view->onSize(newSize);
+    }
+
+    const ComPtr<RunLoop> runLoop;
 };
 
 //==============================================================================
