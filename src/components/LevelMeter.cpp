@@ -17,6 +17,15 @@ double finiteOrZero(double value)
     return std::isfinite(value) ? value : 0.0;
 }
 
+/** An empty bar draws nothing. Filled anyway, it showed as a row of pixels in an editor scaled by a
+    fraction: the renderer widens a fill to every pixel its edges touch, and an edge between pixels
+    touches one. */
+void fillBar(juce::Graphics& g, juce::Rectangle<int> bar)
+{
+    if (!bar.isEmpty())
+        g.fillRect(bar);
+}
+
 double rmsOf(float sumOfSquares, int windowLength)
 {
     if (!(sumOfSquares > 0.0f) || windowLength <= 0)
@@ -100,7 +109,7 @@ void LevelMeter::paint(juce::Graphics& g)
     {
         g.setColour(!options.inverted && over ? overColour
                                               : (options.showRms ? barColour.darker(0.4f) : barColour));
-        g.fillRect(peakBounds);
+        fillBar(g, peakBounds);
     }
 
     if (options.showRms)
@@ -109,7 +118,7 @@ void LevelMeter::paint(juce::Graphics& g)
         if (options.showPeak && rmsBounds.getY() < peakBounds.getY())
             rmsBounds = peakBounds; // never above the peak bar
         g.setColour(over ? overColour : barColour);
-        g.fillRect(rmsBounds);
+        fillBar(g, rmsBounds);
     }
 
     if (options.showPeakHold && heldPeak > 0.01)

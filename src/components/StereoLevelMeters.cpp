@@ -26,11 +26,16 @@ int fillColourId(bool useBackgroundColour)
 }
 
 // The library's look and feel sets the fill colours; any other one gets its window background.
+juce::Colour fillColour(juce::Component& component, int colourId)
+{
+    return VexaLibLookAndFeel::colourOr(
+        component, colourId,
+        component.getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId));
+}
+
 void fillBackground(juce::Component& component, juce::Graphics& g, int colourId)
 {
-    g.fillAll(VexaLibLookAndFeel::colourOr(
-        component, colourId,
-        component.getLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId)));
+    g.fillAll(fillColour(component, colourId));
 }
 } // namespace
 
@@ -99,6 +104,19 @@ void StereoLevelMeters::parentHierarchyChanged()
 void StereoLevelMeters::paint(juce::Graphics& g)
 {
     fillBackground(*this, g, fillColourId(options.useBackgroundColour));
+}
+
+void StereoLevelMeters::paintOverChildren(juce::Graphics& g)
+{
+    // The gap between the meters is drawn again over them, as the exact area it is. In an editor scaled
+    // by a fraction the meters' edges fall between pixels, and the renderer widens their fills to every
+    // pixel an edge touches: the gap was painted over.
+    const auto gap = juce::Rectangle<int>::leftTopRightBottom(leftMeter.getRight(), leftMeter.getY(),
+                                                              rightMeter.getX(), leftMeter.getBottom());
+    if (gap.isEmpty())
+        return;
+    g.setColour(fillColour(*this, fillColourId(options.useBackgroundColour)));
+    g.fillRect(gap.toFloat());
 }
 
 void StereoLevelMeters::resized()

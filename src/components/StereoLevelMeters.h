@@ -32,6 +32,7 @@ public:
     void lookAndFeelChanged() override;
     void parentHierarchyChanged() override;
     void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
     void resized() override;
 
     std::function<void()> onMaxClick;

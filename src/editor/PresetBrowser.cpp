@@ -66,7 +66,10 @@ PresetBrowser::PresetBrowser(PresetManager* manager) : presetManager(manager)
     setOpaque(true);
 
     if (presetManager != nullptr)
+    {
         presetManager->listeners.add(this);
+        presetTable.toastManager = presetManager->toastManager;
+    }
 
     categoryFilterLabel.setText("Category Filter", juce::dontSendNotification);
     addAndMakeVisible(categoryFilterLabel);

@@ -180,8 +180,17 @@ juce::PopupMenu PresetTableView::createRowMenu(int row)
                      const auto path = juce::isPositiveAndBelow(row, safeThis->visibleRows.size())
                                            ? safeThis->visibleRows.getReference(row).path
                                            : juce::String();
-                     if (path.isNotEmpty())
-                         safeThis->launcher.revealInFolder(juce::File(path));
+                     if (path.isEmpty())
+                         return;
+                     const juce::File preset(path);
+                     safeThis->launcher.revealInFolder(
+                         preset,
+                         [toasts = safeThis->toastManager,
+                          folder = preset.getParentDirectory().getFullPathName()](bool opened)
+                         {
+                             if (!opened && toasts != nullptr)
+                                 toasts->showError(folderUnopenedText + folder);
+                         });
                  });
     return menu;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/Toast.h"
 #include "presets/PresetManager.h"
 #include "services/DesktopLauncher.h"
 
@@ -36,6 +37,8 @@ public:
 
     /** The right-click menu of a row; its action reads the row when it is chosen. */
     juce::PopupMenu createRowMenu(int row);
+    /** The error toast when a preset's folder cannot be opened, before the folder's path. */
+    static constexpr const char* folderUnopenedText = "Unable to open the preset's folder: ";
 
     /** Called with the record of a chosen row (click, up and down keys). */
     std::function<void(const PresetManager::PresetInfo&)> onRowClicked =
@@ -47,6 +50,9 @@ public:
     juce::StringArray categoryFilters;
     bool showMatches = true;
     bool matchAll = true;
+    /** Where the row menu reports what it could not do (the processor's overlay, which outlives the
+        table); none: nothing is shown. */
+    vexa::ToastManager* toastManager = nullptr;
     DesktopLauncher launcher;
 
 private:

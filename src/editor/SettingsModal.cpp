@@ -48,7 +48,17 @@ SettingsModal::SettingsModal(SettingsFile* settings, vexa::ToastManager* toasts)
 
     addAndMakeVisible(showLogFileButton);
     showLogFileButton.setButtonText("Show Log File");
-    showLogFileButton.onClick = [this] { launcher.revealInFolder(juce::File(logFilePath())); };
+    showLogFileButton.onClick = [this]
+    {
+        const juce::File logFile(logFilePath());
+        // The launcher is a member and drops its outcomes when it goes, so capturing this is safe.
+        launcher.revealInFolder(logFile,
+                                [this, folder = logFile.getParentDirectory().getFullPathName()](bool opened)
+                                {
+                                    if (!opened && toastManager != nullptr)
+                                        toastManager->showError(logFolderUnopenedText + folder);
+                                });
+    };
 
     themeNames = {"Default", "Light"};
     for (int i = 0; i < themeNames.size(); ++i)

@@ -29,6 +29,9 @@ public:
     void changeListenerCallback(juce::ChangeBroadcaster* source) override;
     void comboBoxChanged(juce::ComboBox* box) override;
 
+    /** The error toast when the log file's folder cannot be opened, before the folder's path. */
+    static constexpr const char* logFolderUnopenedText = "Unable to open the log file's folder: ";
+
     /** The scale item (1 to 6) showing this scale, 0 for none. */
     static int scaleItemFor(float scale);
     /** The scale of an item; 1 for any other id. */

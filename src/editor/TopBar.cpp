@@ -111,7 +111,7 @@ void TopBar::openManual(vexa::ToastManager& toasts)
     const auto file = manualFile();
     if (!file.existsAsFile())
     {
-        showManualMissing(toasts);
+        openDownloadPageInstead(toasts, manualMissingText);
         return;
     }
 
@@ -120,13 +120,13 @@ void TopBar::openManual(vexa::ToastManager& toasts)
                       [this, &toasts](bool opened)
                       {
                           if (!opened)
-                              showManualMissing(toasts);
+                              openDownloadPageInstead(toasts, manualUnopenedText);
                       });
 }
 
-void TopBar::showManualMissing(vexa::ToastManager& toasts)
+void TopBar::openDownloadPageInstead(vexa::ToastManager& toasts, const char* reason)
 {
-    toasts.showError(manualMissingText);
+    toasts.showError(reason);
     launcher.openWebPage(manualDownloadPage());
 }
 } // namespace kestrune

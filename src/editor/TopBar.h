@@ -25,8 +25,8 @@ public:
     void resizeContent() override;
 
     /** Opens the installed manual with the desktop's handler. When it is missing, or the handler fails,
-        an error toast on `toasts` and then the maker's download page in the browser. The handler's
-        outcome arrives later; `toasts` must outlive this bar (the processor's overlay does). */
+        an error toast on `toasts` saying which, and then the maker's download page in the browser. The
+        handler's outcome arrives later; `toasts` must outlive this bar (the processor's overlay does). */
     void openManual(vexa::ToastManager& toasts);
 
     /** Where the manual is installed, and the page the fallback opens. */
@@ -35,6 +35,8 @@ public:
 
     static constexpr const char* manualMissingText =
         "Sorry, we can't find the manual installed. Taking you to the Kestrune website.";
+    static constexpr const char* manualUnopenedText =
+        "Sorry, no program could open the manual. Taking you to the Kestrune website.";
 
     std::function<void()> manualButtonClicked = [] {};
     std::function<void()> settingsButtonClicked = [] {};
@@ -55,7 +57,7 @@ public:
     juce::Label pluginNameLabel;
 
 private:
-    void showManualMissing(vexa::ToastManager& toasts);
+    void openDownloadPageInstead(vexa::ToastManager& toasts, const char* reason);
 
     // Last, so it goes first: the outcomes of launches still running capture this bar.
     DesktopLauncher launcher;

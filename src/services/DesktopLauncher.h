@@ -10,7 +10,10 @@ namespace kestrune
 /** Opens documents, folders and web addresses with the desktop's handler: `xdg-open` with the target as
     its one argument, started directly (no shell, so no name can turn into a command) and never the
     target itself, so a document with the execute bit is opened, not run. The outcome is the handler's
-    exit code, reported on the message thread, so a missing handler or document can be answered.
+    exit code, reported on the message thread, so a missing handler or document can be answered. The
+    handler runs under a short-lived watcher that hands its exit code on, so the outcome is right
+    whatever the host does with SIGCHLD (ignoring it, or collecting every child it has); the host's
+    signal dispositions are left alone, and the handler gets none of the host's open files.
 
     Thread contract: message thread only. Outcomes of launches still running when the launcher is
     destroyed are never reported, so an owner may capture itself in them. */

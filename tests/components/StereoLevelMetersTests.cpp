@@ -1,9 +1,13 @@
-#include "ComponentTestSupport.h"
+#include "GraphTestSupport.h"
 #include "components/StereoLevelMeters.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -34,6 +38,61 @@ struct ChannelsFixture : testing::Test
 
     InputOutputMeters::Processor channels;
 };
+
+/** The output panel's meters where the editor has them, in an editor scaled as the GUI scale and the
+    host's display scale do, drawn as its window would draw them. */
+struct ScaledEditorMeters
+{
+    ScaledEditorMeters(InputOutputMeters::Processor& channels, float scale)
+        : meters(&channels, InputOutputMeters::Options{})
+    {
+        window.setSize(juce::roundToInt(820.0f * scale), juce::roundToInt(700.0f * scale));
+        editor.setLookAndFeel(&lookAndFeel);
+        editor.setBounds(0, 0, 820, 700);
+        editor.setTransform(juce::AffineTransform::scale(scale));
+        window.addAndMakeVisible(editor);
+        editor.addAndMakeVisible(meters);
+        meters.setBounds(610, 370, 190, 280); // the output panel at (590, 310), the meters at (20, 60) in it
+    }
+
+    ~ScaledEditorMeters() { editor.setLookAndFeel(nullptr); }
+
+    juce::Image draw() { return comptest::snapshot(window); }
+
+    /** An area of a component, in the window's pixels. */
+    juce::Rectangle<float> inWindow(const juce::Component& component, juce::Rectangle<float> area) const
+    {
+        return window.getLocalArea(&component, area);
+    }
+
+    std::vector<StereoLevelMeters*> pairs() { return {&meters.inputMeters, &meters.outputMeters}; }
+    std::vector<LevelMeter*> allMeters()
+    {
+        return {&meters.inputMeters.leftMeter, &meters.inputMeters.rightMeter, &meters.outputMeters.leftMeter,
+                &meters.outputMeters.rightMeter};
+    }
+
+    vexa::ClassicTheme lookAndFeel;
+    juce::Component window, editor;
+    InputOutputMeters meters;
+};
+
+/** How far a pixel's colour lies from `from` towards `to`, 0 to 1, in the channel where the two differ most.
+ */
+float shareOf(juce::Colour pixel, juce::Colour from, juce::Colour to)
+{
+    const auto channels = [](juce::Colour c) {
+        return std::array<int, 3>{c.getRed(), c.getGreen(), c.getBlue()};
+    };
+    const auto p = channels(pixel), a = channels(from), b = channels(to);
+    size_t widest = 0;
+    for (size_t i = 1; i < 3; ++i)
+        if (std::abs(b[i] - a[i]) > std::abs(b[widest] - a[widest]))
+            widest = i;
+    return (float)(p[widest] - a[widest]) / (float)(b[widest] - a[widest]);
+}
+
+constexpr float fractionalScales[] = {0.75f, 1.25f, 1.0f, 2.0f};
 } // namespace
 
 TEST_F(ChannelsFixture, StereoColumnsStackReadoutsGapAndMeter)
@@ -165,6 +224,79 @@ TEST_F(ChannelsFixture, TicksFollowTheMeterAtAGuiScaleOfThreeQuarters)
         EXPECT_EQ(meters.ticks.getY() + 10, meter.getY()) << bounds.toString();
         EXPECT_EQ(meters.ticks.getHeight(), meter.getHeight() + 20) << bounds.toString();
         EXPECT_EQ(meters.ticks.getX(), meter.getRight() + 5) << bounds.toString();
+    }
+}
+
+TEST_F(ChannelsFixture, SilentMetersInAScaledEditorDrawOnlyTheirBackground)
+{
+    // A disabled meter draws its background and nothing else: a silent one must look the same.
+    for (const auto scale : fractionalScales)
+    {
+        SCOPED_TRACE(scale);
+        ScaledEditorMeters scaled(channels, scale);
+        for (auto* meter : scaled.allMeters())
+            meter->timerCallback();
+        const auto silent = scaled.draw();
+        for (auto* meter : scaled.allMeters())
+            meter->setEnabled(false);
+        const auto background = scaled.draw();
+
+        for (auto* meter : scaled.allMeters())
+        {
+            const auto area =
+                scaled.inWindow(*meter, meter->getLocalBounds().toFloat()).getSmallestIntegerContainer();
+            EXPECT_TRUE(graphtest::sameImages(silent.getClippedImage(area), background.getClippedImage(area)))
+                << meter->getTooltip();
+        }
+    }
+}
+
+TEST_F(ChannelsFixture, TheGapBetweenLeftAndRightShowsAtEveryScale)
+{
+    const vexa::ClassicTheme lookAndFeel;
+    const auto panel = lookAndFeel.findColour(vexa::VexaLibLookAndFeel::panelColourId);
+    const auto background = lookAndFeel.findColour(vexa::VexaLibLookAndFeel::backgroundColourId);
+    const auto bar = lookAndFeel.findColour(LevelMeter::barColourId);
+
+    struct Case
+    {
+        const char* name;
+        double peak;
+        float heightShare; // where along the meter's height the gap is measured
+        juce::Colour meterColour;
+    };
+    for (const auto c : {Case{"silent", 0.0, 0.5f, panel}, Case{"under a bar", 1.0, 0.9f, bar}})
+    {
+        for (auto* channel : all())
+        {
+            channel->peak.store(c.peak);
+            channel->sumSquares.store((float)(c.peak * c.peak) * (float)channel->getWindowLength());
+        }
+        for (const auto scale : fractionalScales)
+        {
+            ScaledEditorMeters scaled(channels, scale);
+            for (auto* meter : scaled.allMeters())
+                meter->timerCallback();
+            const auto image = scaled.draw();
+
+            for (auto* pair : scaled.pairs())
+            {
+                SCOPED_TRACE(juce::String(c.name) + " at " + juce::String(scale) + ", " +
+                             pair->leftMeter.getTooltip());
+                // The gap in the window's pixels: as much background shows across it as it is wide.
+                const auto& left = pair->leftMeter;
+                const auto gap = scaled.inWindow(
+                    *pair, juce::Rectangle<int>(left.getRight(), left.getY(),
+                                                pair->rightMeter.getX() - left.getRight(), left.getHeight())
+                               .toFloat());
+                const auto y = (int)(gap.getY() + gap.getHeight() * c.heightShare);
+                float shown = 0.0f;
+                for (auto x = (int)std::floor(gap.getX()); (float)x < gap.getRight(); ++x)
+                    shown += shareOf(image.getPixelAt(x, y), c.meterColour, background);
+                EXPECT_NEAR(shown, gap.getWidth(), 0.05f);
+                EXPECT_NEAR(gap.getWidth(), scale, 1.0e-4f);
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "editor/PluginEditor.h"
 #include "services/SettingsFile.h"
 #include "support/PresetFiles.h"
+#include "support/StubDesktopHandler.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
@@ -97,19 +98,20 @@ struct EditorWorkflow : testing::Test
     juce::String comboText() { return topBar().presetComboBox.getText(); }
 
     /** A click at a point of the editor, as the window sees it. */
-    void clickAt(juce::Component& component, juce::Point<int> local)
+    void clickAt(juce::Component& component, juce::Point<int> local,
+                 juce::ModifierKeys button = comptest::leftButton)
     {
         // Clear of the last click's time, so that no click counts as a double click.
         juce::Thread::sleep(juce::MouseEvent::getDoubleClickTimeout() + 10);
         const auto at = window().content.getLocalPoint(&component, local);
-        window().click(at);
+        window().click(at, button);
         comptest::pump();
     }
 
     void click(juce::Component& component) { clickAt(component, component.getLocalBounds().getCentre()); }
 
     /** Clicks the row of the browser's table that shows the preset. */
-    void clickRow(const juce::String& name)
+    void clickRow(const juce::String& name, juce::ModifierKeys button = comptest::leftButton)
     {
         auto& view = browser().presetTable;
         int row = -1;
@@ -117,7 +119,7 @@ struct EditorWorkflow : testing::Test
             if (view.visibleRows.getReference(i).name == name)
                 row = i;
         ASSERT_GE(row, 0) << name << " is not in the table";
-        clickAt(view.table, view.table.getRowPosition(row, true).getCentre());
+        clickAt(view.table, view.table.getRowPosition(row, true).getCentre(), button);
     }
 
     /** Clicks a folder of the browser's tree; the table then lists the presets below it. */
@@ -546,6 +548,71 @@ TEST_F(SaveThroughTheDialog, WithTheBrowserOpenARowClickedAfterASaveLoadsThatRow
     clickFolder("User");
     clickRow("MineAardvark");
     EXPECT_EQ(current(), "MineAardvark");
+}
+
+// The manual, the log file's folder and a preset's folder, each opened through the editor's own
+// controls, with a desktop handler that opens things and with one that fails (as when there is no
+// program to open them): a failure is said in an error toast, which names what could not be opened.
+TEST_F(EditorWorkflow, OpeningTheManualOrAFolderSaysWhenTheDesktopCannot)
+{
+    ASSERT_TRUE(kestrune::TopBar::manualFile().create()); // installed
+    const auto logFolder = juce::File(kestrune::logFilePath()).getParentDirectory().getFullPathName();
+    const auto error = [](const char* text, const juce::String& path = {})
+    { return "ERROR: " + juce::String(text) + path; };
+
+    for (const int exitCode : {0, 3})
+    {
+        SCOPED_TRACE("the handler's exit code " + juce::String(exitCode));
+        testsupport::StubDesktopHandler handler;
+        handler.setExitCode(exitCode);
+        const bool fails = exitCode != 0;
+        const auto opened = [&](size_t runs)
+        {
+            EXPECT_TRUE(pumpUntil([&] { return handler.calls().size() == runs; }, 5000));
+            comptest::pump(200); // the outcome, and anything it would start
+        };
+
+        click(topBar().manualButton);
+        opened(fails ? 2 : 1); // after a failure, the download page
+        EXPECT_EQ(toasts().joinIntoString("\n"), fails ? error(kestrune::TopBar::manualUnopenedText) : "");
+        dismissToasts();
+
+        click(topBar().settingsButton);
+        ASSERT_TRUE(editor().settingsModal.isVisible());
+        click(editor().settingsModal.showLogFileButton);
+        opened(fails ? 3 : 2);
+        EXPECT_EQ(handler.calls().back(), std::vector<std::string>{logFolder.toStdString()});
+        EXPECT_EQ(toasts().joinIntoString("\n"),
+                  fails ? error(kestrune::SettingsModal::logFolderUnopenedText, logFolder) : "");
+        dismissToasts();
+        clickAt(editor(), {10, 650}); // outside the dialog's box: closes it
+        ASSERT_FALSE(editor().settingsModal.isVisible());
+
+        click(topBar().presetBrowserButton);
+        clickFolder("User");
+        auto& table = browser().presetTable;
+        const auto before = table.getChildren();
+        clickRow("Mine", comptest::rightButton);
+        juce::Component* menu = nullptr;
+        ASSERT_TRUE(pumpUntil(
+            [&]
+            {
+                const auto found = comptest::newChildren(table, before);
+                menu = found.size() == 1 ? found.front() : nullptr;
+                return menu != nullptr;
+            },
+            3000))
+            << "the row opened no menu";
+        ASSERT_TRUE(comptest::chooseMenuRow(*menu, 0)) << "the menu closed early"; // "Reveal location"
+        opened(fails ? 4 : 3);
+        const auto presetFolder = userFolder().getFullPathName();
+        EXPECT_EQ(handler.calls().back(), std::vector<std::string>{presetFolder.toStdString()});
+        EXPECT_EQ(toasts().joinIntoString("\n"),
+                  fails ? error(kestrune::PresetTableView::folderUnopenedText, presetFolder) : "");
+        dismissToasts();
+        click(topBar().presetBrowserButton);
+        ASSERT_FALSE(browser().isVisible());
+    }
 }
 
 using edtest::transformScale;

@@ -248,18 +248,16 @@ struct ManualAction : TopBarFixture
     ~ManualAction() override { TopBar::manualFile().deleteFile(); }
 
     /** How many of the manual's error toasts a toast overlay holds (the processor may show others). */
-    int manualToasts(vexa::ToastManager& toasts) const
+    static int manualToasts(vexa::ToastManager& toasts, const char* text = TopBar::manualMissingText)
     {
         int count = 0;
         for (auto* toast : toasts.toasts)
-            count += toast->message == errorText ? 1 : 0;
+            count += toast->message == "ERROR: " + juce::String(text) ? 1 : 0;
         return count;
     }
 
     testsupport::StubDesktopHandler stub;
     const std::string webPage = "https://www.kestrune.example/plugins/drova-quen#plugindownloads";
-    const juce::String errorText =
-        "ERROR: Sorry, we can't find the manual installed. Taking you to the Kestrune website.";
 };
 
 TEST_F(ManualAction, AnInstalledManualOpensWithoutAToast)
@@ -274,6 +272,7 @@ TEST_F(ManualAction, AnInstalledManualOpensWithoutAToast)
 
     EXPECT_EQ(stub.calls(), (Calls{{manual.getFullPathName().toStdString()}}));
     EXPECT_EQ(manualToasts(processor.toastManager), 0);
+    EXPECT_EQ(manualToasts(processor.toastManager, TopBar::manualUnopenedText), 0);
 }
 
 TEST_F(ManualAction, AMissingManualOrAFailingHandlerLeadsToTheWebPage)
@@ -299,7 +298,11 @@ TEST_F(ManualAction, AMissingManualOrAFailingHandlerLeadsToTheWebPage)
         if (installed)
             expected.insert(expected.begin(), {manual.getFullPathName().toStdString()});
         EXPECT_EQ(handler.calls(), expected);
-        EXPECT_EQ(manualToasts(fresh.toastManager), 1);
+        // What happened: the manual is not there, or no program could open it.
+        const auto* said = installed ? TopBar::manualUnopenedText : TopBar::manualMissingText;
+        const auto* notSaid = installed ? TopBar::manualMissingText : TopBar::manualUnopenedText;
+        EXPECT_EQ(manualToasts(fresh.toastManager, said), 1);
+        EXPECT_EQ(manualToasts(fresh.toastManager, notSaid), 0);
         manual.deleteFile();
     }
 }
@@ -314,7 +317,7 @@ TEST_F(ManualAction, ClosingTheBarWithTheManualPendingDoesNothingLater)
         shortLived.openManual(processor.toastManager);
     }
     comptest::pump(500);
-    EXPECT_EQ(manualToasts(processor.toastManager), 0);
+    EXPECT_EQ(manualToasts(processor.toastManager, TopBar::manualUnopenedText), 0);
     EXPECT_EQ(stub.calls().size(), 1u);
 }
 } // namespace

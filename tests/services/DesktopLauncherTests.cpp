@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -216,7 +220,8 @@ TEST_F(DesktopLauncherTest, AnOutcomeMayDestroyItsLauncher)
 // A refused launch has no process: closing the launcher must not reap some other child of the host.
 TEST_F(DesktopLauncherTest, ClosingWithARefusedLaunchPendingLeavesOtherChildrenAlone)
 {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind, so only ours is left
+    while (waitpid(-1, nullptr, WNOHANG | __WALL) >
+           0) // handlers earlier tests left behind, so only ours is left
     {
     }
     pid_t other = 0;
@@ -255,7 +260,7 @@ int uncollectedChildren()
 // collected once it ends, so no ended process is left behind for the life of the host.
 TEST_F(DesktopLauncherTest, AHandlerThatOutlivesItsLauncherIsCollectedWhenItEnds)
 {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind
+    while (waitpid(-1, nullptr, WNOHANG | __WALL) > 0) // handlers earlier tests left behind
     {
     }
     const auto file = scratch.getChildFile("doc.pdf");
@@ -274,7 +279,7 @@ TEST_F(DesktopLauncherTest, AHandlerThatOutlivesItsLauncherIsCollectedWhenItEnds
 // collected when it ends although its launcher no longer waits for it.
 TEST_F(DesktopLauncherTest, AHandlerOutlastingThePatienceIsCollectedWhenItEnds)
 {
-    while (waitpid(-1, nullptr, WNOHANG) > 0) // handlers earlier tests left behind
+    while (waitpid(-1, nullptr, WNOHANG | __WALL) > 0) // handlers earlier tests left behind
     {
     }
     const auto file = scratch.getChildFile("doc.pdf");
@@ -287,4 +292,106 @@ TEST_F(DesktopLauncherTest, AHandlerOutlastingThePatienceIsCollectedWhenItEnds)
     EXPECT_TRUE(*opened);
     juce::Thread::sleep(800); // the handler has ended by now
     EXPECT_TRUE(pumpUntil([] { return uncollectedChildren() == 0; }));
+}
+
+/** How this process treats SIGCHLD while it lives, as a host may set it. */
+class ChildSignalDisposition
+{
+public:
+    explicit ChildSignalDisposition(void (*handler)(int))
+    {
+        struct sigaction action = {};
+        action.sa_handler = handler;
+        sigaction(SIGCHLD, &action, &previous);
+    }
+    ~ChildSignalDisposition() { sigaction(SIGCHLD, &previous, nullptr); }
+
+    static void (*current())(int)
+    {
+        struct sigaction action = {};
+        sigaction(SIGCHLD, nullptr, &action);
+        return action.sa_handler;
+    }
+
+private:
+    struct sigaction previous = {};
+};
+
+void collectEveryChild(int)
+{
+    const auto savedErrno = errno;
+    while (waitpid(-1, nullptr, WNOHANG) > 0)
+    {
+    }
+    errno = savedErrno;
+}
+
+// A host may ignore SIGCHLD (the kernel then collects its children itself, and waitpid finds no exit
+// code), or collect every child it has, on SIGCHLD or in a loop of its own. The outcome is still the
+// handler's exit code, the host's disposition stays as the host set it, and nothing is left uncollected.
+TEST_F(DesktopLauncherTest, TheOutcomeIsTheExitCodeWhateverTheHostDoesWithItsChildren)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+
+    struct Host
+    {
+        const char* name;
+        void (*onChildSignal)(int);
+        bool collectsWhileWaiting;
+    };
+    const Host hosts[] = {{"ignores SIGCHLD", SIG_IGN, false},
+                          {"collects every child on SIGCHLD", collectEveryChild, false},
+                          {"collects any child in its own loop", SIG_DFL, true}};
+    struct Run
+    {
+        int exitCode;
+        double lingerSeconds; // 0: ended before the first poll; else still running at it
+        bool opened;
+    };
+    for (const auto& host : hosts)
+    {
+        const ChildSignalDisposition disposition(host.onChildSignal);
+        for (const auto run : {Run{0, 0.0, true}, Run{0, 0.2, true}, Run{4, 0.0, false}, Run{4, 0.2, false}})
+        {
+            SCOPED_TRACE(juce::String(host.name) + ", exit code " + juce::String(run.exitCode) + ", linger " +
+                         juce::String(run.lingerSeconds));
+            stub.setExitCode(run.exitCode);
+            stub.lingerSeconds(run.lingerSeconds);
+            std::optional<bool> opened;
+            launcher.openFile(file, [&opened](bool result) { opened = result; });
+            EXPECT_TRUE(pumpUntil(
+                [&]
+                {
+                    if (host.collectsWhileWaiting)
+                        collectEveryChild(0);
+                    return opened.has_value();
+                }));
+            EXPECT_EQ(opened, std::optional<bool>(run.opened));
+        }
+        EXPECT_EQ(ChildSignalDisposition::current(), host.onChildSignal);
+        EXPECT_EQ(uncollectedChildren(), 0);
+    }
+    EXPECT_EQ(stub.calls().size(), 12u);
+}
+
+// The handler, and whatever application it starts, keeps none of the host's files open (a device, a
+// socket or a pipe the host opened without close-on-exec), not even while it runs.
+TEST_F(DesktopLauncherTest, TheHandlerHoldsNoFileOfTheHost)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(pipe(ends), 0); // inheritable, as a host may leave a file
+    stub.lingerSeconds(1.0);
+
+    launcher.openFile(file);
+    ASSERT_TRUE(pumpUntil([&] { return stub.calls().size() == 1; }));
+    close(ends[1]);
+    // The reading end sees the end of the pipe only once no process holds its writing end.
+    pollfd reading = {ends[0], POLLIN, 0};
+    EXPECT_EQ(poll(&reading, 1, 300), 1) << "the handler, still running, holds the host's pipe";
+    char byte = 0;
+    EXPECT_EQ(read(ends[0], &byte, 1), 0);
+    close(ends[0]);
 }

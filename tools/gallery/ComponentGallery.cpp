@@ -3,7 +3,8 @@
 //   components_gallery [output folder]
 //
 // The default folder is "component-gallery" in the build folder. Each look and feel gets a folder with
-// one image per component and scale (1 and 2); "JuceV4" shows the plain fallback under JUCE's own.
+// one image per component and scale (1 and 2; the meters also at 0.75 and 1.25, where their edges fall
+// between pixels); "JuceV4" shows the plain fallback under JUCE's own.
 #include "components/IconButton.h"
 #include "components/Knob.h"
 #include "components/Label.h"
@@ -21,6 +22,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -317,7 +319,15 @@ struct Group
 {
     const char* name;
     std::function<void(Sheet&)> build;
+    std::vector<float> scales = {1.0f, 2.0f};
 };
+
+/** "1x", "2x", "0.75x". */
+juce::String scaleSuffix(float scale)
+{
+    const auto whole = scale == std::floor(scale);
+    return (whole ? juce::String((int)scale) : juce::String(scale)) + "x";
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -334,7 +344,7 @@ int main(int argc, char** argv)
                                        {"icon_button", iconButtons},
                                        {"tooltip_strip", tooltipStrips},
                                        {"knob", knobs},
-                                       {"meters", meters},
+                                       {"meters", meters, {1.0f, 2.0f, 0.75f, 1.25f}},
                                        {"transfer_curve", transferCurves},
                                        {"waveform_graph", waveformGraph}};
 
@@ -356,11 +366,10 @@ int main(int argc, char** argv)
             // Components that take their colours from a look-and-feel change (not from being added to
             // a themed parent) get them now, as when an editor sets its look and feel.
             sheet.sendLookAndFeelChange();
-            for (float scale : {1.0f, 2.0f})
-                sheet.write(
-                    folder.getChildFile(lookAndFeelName)
-                        .getChildFile(juce::String(group.name) + "@" + juce::String((int)scale) + "x.png"),
-                    scale);
+            for (const auto scale : group.scales)
+                sheet.write(folder.getChildFile(lookAndFeelName)
+                                .getChildFile(juce::String(group.name) + "@" + scaleSuffix(scale) + ".png"),
+                            scale);
             sheet.setLookAndFeel(nullptr);
         }
 

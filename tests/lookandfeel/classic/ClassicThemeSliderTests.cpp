@@ -637,9 +637,18 @@ TEST_F(ClassicVelocityTest, UnusableValuesDrawNothing)
     const auto image = draw(20, 100, [&](juce::Graphics& g) { slider.paintEntireComponent(g, false); });
     EXPECT_EQ(countDrawnPixels(image), 0);
 
-    // An empty slider does not fail either.
+    // An empty slider (no height to spread its range over) shows the 7-pixel marker from its
+    // horizontal centre, centred on its bottom line: (0, -3, 7, 7), drawn here with room around it.
     slider.setValue(0.5, juce::dontSendNotification);
     slider.setSize(0, 0);
-    EXPECT_NO_FATAL_FAILURE(drawBar());
+    const auto empty =
+        draw(20, 20,
+             [&](juce::Graphics& g)
+             {
+                 g.setOrigin(5, 5);
+                 theme.drawLinearSlider(g, 3, 3, 5, 5, 0.0f, 0.0f, 0.0f, juce::Slider::LinearBar, slider);
+             });
+    EXPECT_EQ(drawnBounds(empty), juce::Rectangle<int>(5, 2, 7, 7));
+    EXPECT_TRUE(pixelIs(empty, 8, 5, red));
 }
 } // namespace

@@ -557,10 +557,23 @@ TEST_F(ClassicWidgetTest, ResizableFrameAndCornerResizer)
     for (auto [x, y] : {std::pair<int, int>{0, 0}, {49, 39}, {25, 0}, {0, 20}, {49, 20}, {25, 39}})
         EXPECT_TRUE(pixelIs(image, x, y, frame));
     EXPECT_EQ(countDrawnPixels(image, {1, 1, 48, 38}), 0) << "one pixel whatever the border";
-    for (auto [w, h] : {std::pair<int, int>{0, 0}, {-5, 10}, {10, -5}})
-        EXPECT_NO_FATAL_FAILURE(draw(20, 20,
-                                     [&, w = w, h = h](juce::Graphics& g)
-                                     { theme.drawResizableFrame(g, w, h, juce::BorderSize<int>(5)); }));
+    // A frame without area draws nothing, also not beside its origin (drawn with room around it); the
+    // smallest one is a single pixel.
+    struct Degenerate
+    {
+        int w, h, pixels;
+    };
+    for (const auto c :
+         {Degenerate{0, 0, 0}, Degenerate{-5, 10, 0}, Degenerate{10, -5, 0}, Degenerate{1, 1, 1}})
+    {
+        image = draw(20, 20,
+                     [&](juce::Graphics& g)
+                     {
+                         g.setOrigin(5, 5);
+                         theme.drawResizableFrame(g, c.w, c.h, juce::BorderSize<int>(5));
+                     });
+        EXPECT_EQ(countDrawnPixels(image), c.pixels) << c.w << "x" << c.h;
+    }
 
     // Corner resizer: triangle (6, 19), (19, 6), (19, 19) for 20 x 20; grey, white while in use.
     const auto corner = [&](bool over, bool dragging)
