@@ -16,9 +16,8 @@ cmake --build build/test -j"$(build_jobs)"
 # windows start a display of their own), started and ended as those are (tests/support/start-xvfb.sh).
 if [ -z "${DISPLAY:-}" ]; then
     source tests/support/start-xvfb.sh
-    display_folder=$(mktemp -d /tmp/drovaquen-display-XXXXXX)
-    trap 'stop_xvfb; rm -rf "$display_folder"' EXIT
-    start_xvfb "$display_folder"
+    trap stop_xvfb EXIT
+    start_xvfb
     export DISPLAY="$XVFB_DISPLAY"
 fi
 

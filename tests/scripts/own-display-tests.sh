@@ -129,5 +129,29 @@ STUB
     done
     ;;
 
+KillsAServerThatOutlivesTheEndSignal)
+    # A server still running 5 s after SIGTERM is killed, and said so; the status stays the program's.
+    mkdir "$work/bin"
+    cat >"$work/bin/Xvfb" <<'STUB'
+#!/bin/sh
+trap '' TERM
+echo 99 >&3
+exec 3>&-
+while :; do sleep 1; done
+STUB
+    chmod +x "$work/bin/Xvfb"
+    PATH="$work/bin:$PATH" "$script" sh -c 'exit 5' >"$work/out" 2>&1 &
+    runner=$!
+    wait_until server_of "$runner" >/dev/null || fail "no server beside the program"
+    server=$(server_of "$runner")
+    leftovers="$runner $server"
+    wait_until ended "$runner" || fail "the script still waits for its server"
+    status=0
+    wait "$runner" || status=$?
+    [ "$status" -eq 5 ] || fail "status $status: $(cat "$work/out")"
+    ended "$server" || fail "the server $server outlived the script"
+    grep -q "still ran 5 s after SIGTERM: killed" "$work/out" || fail "not said: $(cat "$work/out")"
+    ;;
+
 *) fail "unknown case $case_name" ;;
 esac

@@ -9,12 +9,11 @@
 command -v Xvfb >/dev/null 2>&1 || exec "$@"
 # shellcheck source-path=SCRIPTDIR source=start-xvfb.sh
 . "$(dirname "$0")/start-xvfb.sh"
-folder=$(mktemp -d /tmp/drovaquen-display-XXXXXX) || exit 1
-trap 'stop_xvfb; rm -rf "$folder"' EXIT
+trap 'stop_xvfb' EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-if ! start_xvfb "$folder"; then
+if ! start_xvfb; then
     echo "run-on-own-display: no X server of its own for: $*" >&2
     exit 1
 fi
