@@ -13,18 +13,12 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Release -DDROVAQUEN_BUILD_TESTS=ON -
 cmake --build build/test -j"$(build_jobs)"
 
 # A private X display for the test programs that talk to one without showing windows (those that show
-# windows start a display of their own). -noreset: by default the server resets whenever its last
-# client leaves, and drops a program that connects during the reset.
+# windows start a display of their own), started and ended as those are (tests/support/start-xvfb.sh).
 if [ -z "${DISPLAY:-}" ]; then
-    for attempt in 1 2 3 4 5; do
-        display=":$((90 + RANDOM % 400))"
-        Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-        xvfb_pid=$!
-        sleep 1
-        kill -0 "$xvfb_pid" 2>/dev/null && break # else that display was taken: try another
-    done
-    trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-    export DISPLAY="$display"
+    source tests/support/start-xvfb.sh
+    trap stop_xvfb EXIT
+    start_xvfb
+    export DISPLAY="$XVFB_DISPLAY"
 fi
 
 # The sanitizer step first, so that the main run's ctest summary closes the output.

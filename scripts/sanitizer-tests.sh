@@ -3,8 +3,9 @@
 # sanitizers (build-fuzz/, shared with fuzz/run-fuzzers.sh) holds the fuzz targets and the test
 # programs, the JUCE library, every layer library and the VST3 bundle the host tests load included.
 # Runs the unit and host tests there (any sanitizer report, leaks included, fails the test), then
-# replays the kept fuzz inputs and fuzzes each target briefly from a fixed seed. Exits non-zero on
-# any failure. Needs an X display for the GUI and host tests (test.sh starts one).
+# replays the kept fuzz inputs and fuzzes each target briefly from a fixed seed; the fuzzers run after
+# failing tests too, so that one run shows every fault. Exits non-zero, naming what failed, on any
+# failure. Needs an X display for the GUI and host tests (test.sh starts one).
 #
 #   scripts/sanitizer-tests.sh
 #   FUZZ_SEED=0 FUZZ_SECONDS=600 scripts/sanitizer-tests.sh    # a longer fuzz, see fuzz/run-fuzzers.sh
@@ -33,6 +34,19 @@ echo "== sanitizer build: unit and host tests"
 # JUCE opens the X libraries with dlopen and closes them at shutdown; unmapped, what they still hold
 # would show as leaks of unknown origin. Loaded from the start, they stay until the leak check.
 x_libraries="libX11.so.6 libXext.so.6 libXcursor.so.1 libXinerama.so.1 libXrender.so.1 libXrandr.so.2"
-LD_PRELOAD="$x_libraries" ctest --test-dir "$build_dir" --output-on-failure -j"$(build_jobs)"
+tests_status=0
+LD_PRELOAD="$x_libraries" ctest --test-dir "$build_dir" --output-on-failure -j"$(build_jobs)" || tests_status=$?
 
-fuzz/run-fuzzers.sh
+fuzzers_status=0
+fuzz/run-fuzzers.sh || fuzzers_status=$?
+
+failed=0
+if [ "$tests_status" -ne 0 ]; then
+    echo "sanitizer step FAILED: the unit and host tests failed (ctest exit status $tests_status)" >&2
+    failed=1
+fi
+if [ "$fuzzers_status" -ne 0 ]; then
+    echo "sanitizer step FAILED: the fuzzers failed (exit status $fuzzers_status)" >&2
+    failed=1
+fi
+exit "$failed"

@@ -1,28 +1,22 @@
 #!/bin/sh
 # Runs a test program on an X display of its own, so that no other program's window takes the input
 # focus from it: open menus close when their process loses the focus, and a field that cannot take the
-# focus gets no keys through its window. The server picks a free display number itself. Without Xvfb
-# the program runs on the display it was given. The server ends with the program's last connection
-# too, should this script be killed before it could end it.
+# focus gets no keys through its window. The server (start-xvfb.sh) is ready before the program starts,
+# stays up however the program's connections come and go, and is ended and waited for when the program
+# ends, however it ends. The script's exit status is the program's. Without Xvfb the program runs on the
+# display it was given; an Xvfb that does not start fails the run rather than sending the program to a
+# shared display, where another program's window could take its focus.
 command -v Xvfb >/dev/null 2>&1 || exec "$@"
-folder=$(mktemp -d /tmp/drovaquen-display-XXXXXX) || exec "$@"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -terminate 3>"$folder/display" 2>"$folder/log" &
-server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
-trap 'exit 143' TERM INT
+# shellcheck source-path=SCRIPTDIR source=start-xvfb.sh
+. "$(dirname "$0")/start-xvfb.sh"
+trap 'stop_xvfb' EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
-tries=0
-while ! grep -q '^[0-9][0-9]*$' "$folder/display" 2>/dev/null; do
-    tries=$((tries + 1))
-    if [ "$tries" -gt 200 ] || ! kill -0 "$server" 2>/dev/null; then
-        echo "run-on-own-display: Xvfb did not start; using DISPLAY=${DISPLAY:-}" >&2
-        cat "$folder/log" >&2
-        "$@"
-        exit $?
-    fi
-    sleep 0.05
-done
-
-DISPLAY=":$(head -n 1 "$folder/display")"
+if ! start_xvfb; then
+    echo "run-on-own-display: no X server of its own for: $*" >&2
+    exit 1
+fi
+DISPLAY=$XVFB_DISPLAY
 export DISPLAY
 "$@"
