@@ -7,7 +7,7 @@
 # The copy is made and patched at configure time, and configuring fails if the patch stops applying
 # (a JUCE update): check whether the new version still needs it before changing anything.
 
-find_program(DROVAQUEN_PATCH_EXECUTABLE patch REQUIRED)
+include("${CMAKE_CURRENT_LIST_DIR}/PatchedCopies.cmake")
 
 get_target_property(_dq_juce_modules juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
 set(_dq_client "${_dq_juce_modules}/juce_audio_plugin_client")
@@ -32,36 +32,13 @@ get_target_property(_dq_processors_modules juce::juce_audio_processors INTERFACE
 set(_dq_common "${_dq_processors_modules}/juce_audio_processors/format_types/juce_VST3Common.h")
 file(COPY "${_dq_common}" DESTINATION "${_dq_copy}/VST3")
 
-# The package ships these with CRLF line endings; the patches are kept as plain text.
+# The package ships these with CRLF line endings.
 foreach(_dq_patched IN ITEMS juce_VST3_Wrapper.cpp juce_VST3Common.h)
-    file(READ "${_dq_copy}/VST3/${_dq_patched}" _dq_text)
-    string(REPLACE "\r\n" "\n" _dq_text "${_dq_text}")
-    file(WRITE "${_dq_copy}/VST3/${_dq_patched}" "${_dq_text}")
+    drovaquen_copy_with_lf_endings("${_dq_copy}/VST3/${_dq_patched}" "${_dq_copy}/VST3/${_dq_patched}")
 endforeach()
 
-foreach(_dq_patch IN LISTS _dq_patches)
-    execute_process(
-        COMMAND "${DROVAQUEN_PATCH_EXECUTABLE}" -p1 --batch --forward --no-backup-if-mismatch
-                -d "${_dq_copy}" -i "${_dq_patch}"
-        RESULT_VARIABLE _dq_patch_result
-        OUTPUT_VARIABLE _dq_patch_output
-        ERROR_VARIABLE _dq_patch_output)
-    if(NOT _dq_patch_result EQUAL 0)
-        message(FATAL_ERROR "${_dq_patch} no longer applies to the wrapper's sources (${_dq_client}, ${_dq_common}):\n"
-                            "${_dq_patch_output}")
-    endif()
-endforeach()
+drovaquen_apply_patches("${_dq_copy}" PATCHES ${_dq_patches}
+                        ORIGINALS "${_dq_client}/VST3/juce_VST3_Wrapper.cpp" "${_dq_common}")
 
-set_property(DIRECTORY "${CMAKE_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-    ${_dq_patches} "${_dq_client}/VST3/juce_VST3_Wrapper.cpp" "${_dq_common}")
-
-# JUCE lists the wrapper's source on its VST3 client interface library; point that entry at the copy.
-get_target_property(_dq_sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-list(FIND _dq_sources "${_dq_client}/juce_audio_plugin_client_VST3.cpp" _dq_index)
-if(_dq_index EQUAL -1)
-    message(FATAL_ERROR "juce_audio_plugin_client_VST3 no longer lists juce_audio_plugin_client_VST3.cpp "
-                        "(sources: ${_dq_sources})")
-endif()
-list(REMOVE_AT _dq_sources ${_dq_index})
-list(INSERT _dq_sources ${_dq_index} "${_dq_copy}/juce_audio_plugin_client_VST3.cpp")
-set_target_properties(juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${_dq_sources}")
+drovaquen_use_patched_source(juce_audio_plugin_client_VST3 "${_dq_client}/juce_audio_plugin_client_VST3.cpp"
+                             "${_dq_copy}/juce_audio_plugin_client_VST3.cpp")
