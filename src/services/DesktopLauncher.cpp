@@ -1,41 +1,65 @@
 #include "services/DesktopLauncher.h"
 
+#include "ModuleLifetime.h"
+
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <pthread.h>
 #include <sched.h>
+#include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
 namespace kestrune
 {
-struct DesktopLauncher::Launch
-{
-    pid_t pid = 0;
-    juce::uint32 startedMs = 0;
-    Outcome outcome;
-};
-
 namespace
 {
-/** Collects a watcher (see startWatcher) that has ended: its pid, 0 while it runs, -1 when it is not
-    (or no longer) a child to collect. Watchers end without a signal, so only __WALL waits for them. */
-pid_t collect(pid_t pid, int* status)
+constexpr int startFailed = 127;
+constexpr int stillRunning = -1;
+constexpr size_t stackSize = 64 * 1024;
+
+/** One launch: what its handler and watcher need, all made before they exist, and its outcome. Shared
+    by the launcher (message thread) and the thread that starts the watcher and collects it. */
+struct Job
 {
-    return waitpid(pid, status, WNOHANG | __WALL);
-}
+    Job(std::string handlerPath, std::string targetText)
+        : program(std::move(handlerPath)), name(DesktopLauncher::handlerProgram),
+          target(std::move(targetText))
+    {
+        arguments = {name.data(), target.data(), nullptr};
+    }
+    ~Job()
+    {
+        if (devNull >= 0)
+            close(devNull);
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    std::string program, name, target;
+    std::vector<char*> arguments;
+    int devNull = -1;
+    int highestFile = 1024; // the host's limit of open files, for kernels without close_range
+    sigset_t mask{};        // the launching thread's, for the handler
+    std::unique_ptr<char[]> stacks = std::make_unique<char[]>(2 * stackSize);
+    std::atomic<int> exitCode{stillRunning}; // the watcher's, which is the handler's
+};
 
 /** The program's path as the shell's search would find it (an empty entry is the current folder), or
     empty when no folder of PATH holds it. */
-juce::String findOnPath(const juce::String& program)
+std::string findOnPath(const juce::String& program)
 {
     const char* path = std::getenv("PATH");
     for (auto folder : juce::StringArray::fromTokens(path != nullptr ? path : "/bin:/usr/bin", ":", ""))
@@ -44,32 +68,46 @@ juce::String findOnPath(const juce::String& program)
         struct stat info = {};
         if (stat(candidate.toRawUTF8(), &info) == 0 && S_ISREG(info.st_mode) &&
             access(candidate.toRawUTF8(), X_OK) == 0)
-            return candidate;
+            return candidate.toStdString();
     }
     return {};
 }
 
-constexpr int startFailed = 127;
-constexpr size_t stackSize = 64 * 1024;
+//==============================================================================
+// The watcher and the handler run in this process's memory (as posix_spawn's child does until it
+// execs), on stacks of their own, while the thread that started the watcher waits: they make system
+// calls only, nothing that allocates, locks or is instrumented, and no library state changes but the
+// waiting thread's errno.
 
-/** All a watcher needs, made before it exists: it is a copy of this process taken while other threads
-    may hold locks, so it calls nothing that allocates or locks. */
-struct Watch
+/** The kernel's own sigaction record (what rt_sigaction reads and writes). */
+struct KernelSignalAction
 {
-    const char* program;
-    char* const* arguments;
-    int devNull;
-    sigset_t mask;         // the starting thread's own, for the handler
-    char* handlerStackTop; // for the moment between the handler's start and its exec
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    unsigned long mask;
 };
+constexpr long kernelMaskBytes = sizeof(unsigned long);
 
-// Neither runs instrumented: they run on stacks of their own in a copy of the process.
+[[noreturn]] __attribute__((no_sanitize("address", "undefined"))) void endWith(int code)
+{
+    syscall(SYS_exit_group, code);
+    __builtin_unreachable();
+}
+
 __attribute__((no_sanitize("address", "undefined"))) int execHandler(void* data)
 {
-    const auto& watch = *static_cast<const Watch*>(data);
-    sigprocmask(SIG_SETMASK, &watch.mask, nullptr);
-    execve(watch.program, watch.arguments, environ);
-    _exit(startFailed);
+    const auto& job = *static_cast<const Job*>(data);
+    syscall(SYS_rt_sigprocmask, SIG_SETMASK, &job.mask, nullptr, kernelMaskBytes);
+    syscall(SYS_execve, job.program.c_str(), job.arguments.data(), environ);
+    endWith(startFailed);
+}
+
+__attribute__((no_sanitize("address", "undefined"))) long long nanosecondsNow()
+{
+    timespec now = {};
+    syscall(SYS_clock_gettime, CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 /** The watcher: starts the handler as its own child and ends with the handler's exit code, or with 0
@@ -77,89 +115,104 @@ __attribute__((no_sanitize("address", "undefined"))) int execHandler(void* data)
     run and is collected by the system when it ends). */
 __attribute__((no_sanitize("address", "undefined"))) int watchHandler(void* data)
 {
-    const auto& watch = *static_cast<const Watch*>(data);
+    auto& job = *static_cast<Job*>(data);
 
-    // Signals stay blocked here (they were before the copy was made). Handlers of the host are not
-    // for this copy, and SIGCHLD must not be ignored in it, or the handler's exit code would be lost
-    // just as in the host. The handler inherits these dispositions; ignored signals stay ignored.
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+    // A copy of the host's signal dispositions of its own (no CLONE_SIGHAND): the host's handlers are
+    // not for this process, and its SIGCHLD must not be ignored, or the handler's exit code would be
+    // lost just as in the host. The handler inherits these; ignored signals stay ignored. Every signal
+    // stays blocked here, as the starting thread blocked them.
+    for (int signalNumber = 1; signalNumber <= 64; ++signalNumber)
     {
-        struct sigaction action = {};
-        if (sigaction(signalNumber, nullptr, &action) != 0)
+        KernelSignalAction action = {};
+        if (syscall(SYS_rt_sigaction, signalNumber, nullptr, &action, kernelMaskBytes) != 0)
             continue;
-        if (signalNumber == SIGCHLD || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN))
+        if (signalNumber == SIGCHLD || (action.handler != SIG_DFL && action.handler != SIG_IGN))
         {
-            struct sigaction byDefault = {};
-            byDefault.sa_handler = SIG_DFL;
-            sigaction(signalNumber, &byDefault, nullptr);
+            KernelSignalAction byDefault = {};
+            byDefault.handler = SIG_DFL;
+            syscall(SYS_rt_sigaction, signalNumber, &byDefault, nullptr, kernelMaskBytes);
         }
     }
 
-    // The handler's chatter goes nowhere, not into the host's terminal or log; and neither this copy
-    // nor the handler keeps any other file of the host open.
+    // A copy of the host's files of its own too (no CLONE_FILES). The handler's chatter goes nowhere,
+    // not into the host's terminal or log; and neither this process nor the handler keeps any other
+    // file of the host open.
     for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-        if (dup2(watch.devNull, standard) < 0)
-            _exit(startFailed);
-    close_range(STDERR_FILENO + 1, ~0U, 0);
+        if (syscall(SYS_dup2, job.devNull, standard) < 0)
+            endWith(startFailed);
+    if (syscall(SYS_close_range, STDERR_FILENO + 1, ~0U, 0) != 0)
+        for (int file = STDERR_FILENO + 1; file < job.highestFile; ++file)
+            syscall(SYS_close, file);
 
-    // Started as posix_spawn starts a program: sharing this copy's memory until it execs.
-    const pid_t handler = clone(execHandler, watch.handlerStackTop, CLONE_VM | CLONE_VFORK | SIGCHLD,
-                                const_cast<Watch*>(&watch));
+    const pid_t handler =
+        clone(execHandler, job.stacks.get() + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, data);
     if (handler <= 0)
-        _exit(startFailed);
+        endWith(startFailed);
 
-    timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto nanoseconds = [](const timespec& t) { return (long long)t.tv_sec * 1000000000LL + t.tv_nsec; };
-    const auto deadline = nanoseconds(now) + DesktopLauncher::patienceMs * 1000000LL;
+    const auto deadline = nanosecondsNow() + DesktopLauncher::patienceMs * 1000000LL;
     const timespec interval = {0, DesktopLauncher::pollIntervalMs * 1000000L};
     for (;;)
     {
         int status = 0;
-        const auto waited = waitpid(handler, &status, WNOHANG);
+        const auto waited = syscall(SYS_wait4, handler, &status, WNOHANG, nullptr);
         if (waited == handler)
-            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : startFailed);
+            endWith(WIFEXITED(status) ? WEXITSTATUS(status) : startFailed);
         if (waited < 0)
-            _exit(startFailed);
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        if (nanoseconds(now) >= deadline)
-            _exit(0);
-        nanosleep(&interval, nullptr);
+            endWith(startFailed);
+        if (nanosecondsNow() >= deadline)
+            endWith(0);
+        syscall(SYS_nanosleep, &interval, nullptr);
     }
 }
 
-/** Starts the handler with one argument under a watcher; the watcher's pid, or 0 when it could not be
-    started. The watcher's exit code is the handler's.
+/** Runs on a thread of its own: starts the watcher and waits until it has ended, then collects it and
+    keeps its exit code in the job.
 
     The handler cannot simply be a child of the host: a host that ignores SIGCHLD has its children
     collected by the kernel the moment they end, their exit codes lost, and a host may as well collect
-    every child it has. So the handler is the child of a watcher, a copy of this process whose own
-    SIGCHLD is at its default, and the watcher, which never execs, ends without sending a signal: the
-    kernel keeps its exit code for the launcher whatever the host does with SIGCHLD, and waiting for
-    any child (without __WALL) does not take it. The host's own dispositions are never touched. */
-pid_t startWatcher(const juce::String& target)
+    every child it has. So the handler is the child of a watcher whose own SIGCHLD is at its default.
+    The watcher never execs, so it ends without sending a signal (an exec would reset that): the kernel
+    keeps its exit code whatever the host does with SIGCHLD, and waiting for any child (without __WALL)
+    does not take it. It shares this process's memory rather than copying it, as a fork would, which
+    would make every thread of the host, the audio thread included, fault on each page it writes while
+    the copy lives; and this thread, whose stack and errno the watcher borrows, waits meanwhile. */
+void runWatcher(Job& job) noexcept
 {
-    const auto program = findOnPath(DesktopLauncher::handlerProgram);
-    if (program.isEmpty())
-        return 0;
-    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-    if (devNull < 0)
-        return 0;
+    juce::Thread::setCurrentThreadName("Desktop Launcher");
 
-    juce::String name(DesktopLauncher::handlerProgram);
-    char* arguments[] = {const_cast<char*>(name.toRawUTF8()), const_cast<char*>(target.toRawUTF8()), nullptr};
-    // new[] aligns for any type, and the stacks' size keeps their tops aligned.
-    const auto stacks = std::make_unique<char[]>(2 * stackSize);
-    Watch watch{program.toRawUTF8(), arguments, devNull, {}, stacks.get() + stackSize};
-
-    // The copy starts with every signal blocked, so no handler of the host runs in it.
+    // The watcher starts with every signal blocked, so no handler of the host runs in it; the handler
+    // gets this thread's mask back, which is the launching thread's.
     sigset_t all;
     sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &watch.mask);
-    const pid_t pid = clone(watchHandler, stacks.get() + 2 * stackSize, 0, &watch); // 0: no signal at its end
-    pthread_sigmask(SIG_SETMASK, &watch.mask, nullptr);
-    close(devNull);
-    return pid > 0 ? pid : 0;
+    pthread_sigmask(SIG_SETMASK, &all, &job.mask);
+    const pid_t watcher = clone(watchHandler, job.stacks.get() + 2 * stackSize, CLONE_VM | CLONE_VFORK, &job);
+
+    int status = 0;
+    const bool collected = watcher > 0 && waitpid(watcher, &status, __WALL) == watcher;
+    job.exitCode = collected && WIFEXITED(status) ? WEXITSTATUS(status) : startFailed;
+}
+
+/** A job for the handler with this one argument, or null when there is no handler to start. */
+std::shared_ptr<Job> makeJob(const juce::String& target)
+{
+    auto program = findOnPath(DesktopLauncher::handlerProgram);
+    if (program.empty())
+        return nullptr;
+
+    auto job = std::make_shared<Job>(std::move(program), target.toStdString());
+
+    // Above the standard files, which the watcher points at it: a host may have one of them closed.
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    job->devNull = devNull > STDERR_FILENO ? devNull : fcntl(devNull, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (devNull >= 0 && devNull <= STDERR_FILENO)
+        close(devNull);
+    if (job->devNull < 0)
+        return nullptr;
+
+    rlimit files = {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY)
+        job->highestFile = (int)std::min<rlim_t>(files.rlim_cur, 1 << 20);
+    return job;
 }
 
 void report(const DesktopLauncher::Outcome& outcome, bool opened)
@@ -167,39 +220,28 @@ void report(const DesktopLauncher::Outcome& outcome, bool opened)
     if (outcome)
         outcome(opened);
 }
-
-/** Collects the watchers no launcher waits for any more (its launcher is gone, or its patience ran
-    out): an ended child nobody collects stays in the process table for the life of the host.
-    Message thread only. */
-class HandlerReaper : private juce::Timer, public juce::DeletedAtShutdown
-{
-public:
-    ~HandlerReaper() override { clearSingletonInstance(); }
-
-    void adopt(pid_t pid)
-    {
-        pids.push_back(pid);
-        startTimer(500);
-    }
-
-    JUCE_DECLARE_SINGLETON_SINGLETHREADED_MINIMAL(HandlerReaper)
-
-private:
-    void timerCallback() override
-    {
-        // Collected now (the pid), or already by someone else (-1): either way no longer ours to wait for.
-        pids.erase(
-            std::remove_if(pids.begin(), pids.end(), [](pid_t pid) { return collect(pid, nullptr) != 0; }),
-            pids.end());
-        if (pids.empty())
-            stopTimer();
-    }
-
-    std::vector<pid_t> pids;
-};
-
-JUCE_IMPLEMENT_SINGLETON(HandlerReaper)
 } // namespace
+
+//==============================================================================
+struct DesktopLauncher::Launch
+{
+    std::shared_ptr<Job> job; // null for a launch that was refused or could not start
+    std::thread thread;
+    juce::uint32 startedMs = 0;
+    Outcome outcome;
+
+    /** Joins a thread that has finished (at once), or lets one still waiting for its watcher run on:
+        it holds its job, and the module stays loaded while it runs, or this waits for it. */
+    void release()
+    {
+        if (!thread.joinable())
+            return;
+        if (job->exitCode != stillRunning || !keepModuleLoaded())
+            thread.join();
+        else
+            thread.detach();
+    }
+};
 
 DesktopLauncher::DesktopLauncher() = default;
 
@@ -207,11 +249,8 @@ DesktopLauncher::~DesktopLauncher()
 {
     *alive = false;
     stopTimer();
-    // Watchers that already ended are collected; the others run on and are collected when they end. A
-    // refused launch has no process: waitpid with 0 would collect any child of the host.
     for (auto& launch : launches)
-        if (launch->pid > 0 && collect(launch->pid, nullptr) == 0)
-            HandlerReaper::getInstance()->adopt(launch->pid);
+        launch->release();
 }
 
 void DesktopLauncher::openFile(const juce::File& file, Outcome outcome)
@@ -238,7 +277,18 @@ void DesktopLauncher::start(const juce::String& target, Outcome outcome)
     const auto acceptable = target.startsWithChar('/') || target.containsIgnoreCase("://");
 
     auto launch = std::make_unique<Launch>();
-    launch->pid = acceptable ? startWatcher(target) : 0;
+    launch->job = acceptable ? makeJob(target) : nullptr;
+    if (launch->job != nullptr)
+    {
+        try
+        {
+            launch->thread = std::thread([job = launch->job] { runWatcher(*job); });
+        }
+        catch (...)
+        {
+            launch->job = nullptr; // no thread: the launch fails like one without a handler
+        }
+    }
     launch->startedMs = juce::Time::getMillisecondCounter();
     launch->outcome = std::move(outcome);
     launches.push_back(std::move(launch));
@@ -253,35 +303,20 @@ void DesktopLauncher::timerCallback()
     for (auto it = launches.begin(); it != launches.end();)
     {
         auto& launch = **it;
-        bool done = true;
-        bool opened = false;
+        const auto exitCode = launch.job != nullptr ? launch.job->exitCode.load() : (int)startFailed;
 
-        if (launch.pid != 0)
-        {
-            int status = 0;
-            const auto waited = collect(launch.pid, &status);
-            if (waited == 0)
-            {
-                done = juce::Time::getMillisecondCounter() - launch.startedMs >= (juce::uint32)patienceMs;
-                opened = done;
-                if (done)
-                    HandlerReaper::getInstance()->adopt(launch.pid);
-            }
-            else
-            {
-                opened = waited == launch.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            }
-        }
-
-        if (done)
-        {
-            finished.emplace_back(std::move(launch.outcome), opened);
-            it = launches.erase(it);
-        }
-        else
+        // The watcher gives up at its patience with success; a moment later, so does the launcher.
+        const bool pastPatience = juce::Time::getMillisecondCounter() - launch.startedMs >=
+                                  (juce::uint32)(patienceMs + 10 * pollIntervalMs);
+        if (exitCode == stillRunning && !pastPatience)
         {
             ++it;
+            continue;
         }
+
+        launch.release();
+        finished.emplace_back(std::move(launch.outcome), exitCode == 0 || exitCode == stillRunning);
+        it = launches.erase(it);
     }
 
     if (launches.empty())

@@ -13,10 +13,12 @@ namespace kestrune
     exit code, reported on the message thread, so a missing handler or document can be answered. The
     handler runs under a short-lived watcher that hands its exit code on, so the outcome is right
     whatever the host does with SIGCHLD (ignoring it, or collecting every child it has); the host's
-    signal dispositions are left alone, and the handler gets none of the host's open files.
+    signal dispositions are left alone, its memory is not copied, and the handler gets none of its
+    open files.
 
-    Thread contract: message thread only. Outcomes of launches still running when the launcher is
-    destroyed are never reported, so an owner may capture itself in them. */
+    Thread contract: message thread only (each launch waits for its watcher on a thread of its own).
+    Outcomes of launches still running when the launcher is destroyed are never reported, so an owner
+    may capture itself in them. */
 class DesktopLauncher : private juce::Timer
 {
 public:

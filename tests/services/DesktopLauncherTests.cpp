@@ -10,6 +10,7 @@
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -394,4 +395,56 @@ TEST_F(DesktopLauncherTest, TheHandlerHoldsNoFileOfTheHost)
     char byte = 0;
     EXPECT_EQ(read(ends[0], &byte, 1), 0);
     close(ends[0]);
+}
+
+/** Minor page faults of the calling thread so far. */
+long pageFaultsOfThisThread()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// While a handler runs, the host's memory is its own: a launch that copied the process (as a fork does)
+// would make every thread of the host, the audio thread included, fault on each page it writes until
+// the copy ends.
+TEST_F(DesktopLauncherTest, WhileTheHandlerRunsTheHostWritesItsMemoryWithoutFaults)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    const size_t pageSize = (size_t)sysconf(_SC_PAGESIZE);
+    constexpr size_t pages = 512;
+    std::vector<char> memory(pages * pageSize, 1); // every page written once already
+    stub.lingerSeconds(1.0);
+
+    std::optional<bool> opened;
+    launcher.openFile(file, [&opened](bool result) { opened = result; });
+    ASSERT_TRUE(pumpUntil([&] { return stub.calls().size() == 1; })) << "the handler is running";
+
+    const auto before = pageFaultsOfThisThread();
+    for (size_t page = 0; page < pages; ++page)
+        memory[page * pageSize] = 2;
+    EXPECT_LT(pageFaultsOfThisThread() - before, (long)pages / 8);
+
+    EXPECT_TRUE(pumpUntil([&] { return opened.has_value(); }));
+    EXPECT_EQ(opened, std::optional<bool>(true));
+}
+
+// A host may run with one of its standard files closed: the handler still gets all three, on /dev/null.
+TEST_F(DesktopLauncherTest, TheHandlersStandardFilesAreOpenAlsoWhenTheHostClosedOne)
+{
+    const auto file = scratch.getChildFile("doc.pdf");
+    ASSERT_TRUE(file.replaceWithText("x"));
+    const int savedInput = dup(STDIN_FILENO);
+    ASSERT_GE(savedInput, 0);
+    close(STDIN_FILENO);
+
+    std::optional<bool> opened;
+    launcher.openFile(file, [&opened](bool result) { opened = result; });
+    const bool ended = pumpUntil([&] { return opened.has_value(); });
+    dup2(savedInput, STDIN_FILENO);
+    close(savedInput);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(stub.standardFiles(0).joinIntoString(" "), "/dev/null /dev/null /dev/null");
 }

@@ -28,6 +28,11 @@ public:
                             "'\n"
                             "n=$(ls \"$dir\" | grep -c '^call-')\n"
                             "printf '%s\\0' \"$@\" > \"$dir/call-$n.part\"\n"
+                            // Its standard files, read in subshells, whose $$ is still the script's.
+                            "in=$(readlink /proc/$$/fd/0 2>/dev/null || echo closed)\n"
+                            "out=$(readlink /proc/$$/fd/1 2>/dev/null || echo closed)\n"
+                            "err=$(readlink /proc/$$/fd/2 2>/dev/null || echo closed)\n"
+                            "printf '%s\\n' \"$in\" \"$out\" \"$err\" > \"$dir/standard-files-$n\"\n"
                             "mv \"$dir/call-$n.part\" \"$dir/call-$n\"\n"
                             "[ -f \"$dir/linger\" ] && sleep \"$(cat \"$dir/linger\")\"\n"
                             "exit \"$(cat \"$dir/exit-code\")\"\n";
@@ -90,6 +95,13 @@ public:
             }
             result.push_back(std::move(arguments));
         }
+    }
+
+    /** What the n-th run found as its standard input, output and error (a path, or "closed"). */
+    juce::StringArray standardFiles(int n) const
+    {
+        return juce::StringArray::fromLines(
+            folder.getChildFile("standard-files-" + juce::String(n)).loadFileAsString().trim());
     }
 
     const juce::File& getFolder() const { return folder; }
