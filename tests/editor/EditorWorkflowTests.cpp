@@ -566,24 +566,28 @@ TEST_F(EditorWorkflow, OpeningTheManualOrAFolderSaysWhenTheDesktopCannot)
         testsupport::StubDesktopHandler handler;
         handler.setExitCode(exitCode);
         const bool fails = exitCode != 0;
-        const auto opened = [&](size_t runs)
+        // The handler's runs so far, then the toasts its outcome brings: a failure's is awaited, the
+        // absence of one only given a moment.
+        const auto opened = [&](size_t runs, const juce::String& expectedToasts)
         {
             EXPECT_TRUE(pumpUntil([&] { return handler.calls().size() == runs; }, 5000));
-            comptest::pump(200); // the outcome, and anything it would start
+            if (expectedToasts.isEmpty())
+                comptest::pump(200);
+            else
+                pumpUntil([&] { return toasts().joinIntoString("\n") == expectedToasts; }, 5000);
+            EXPECT_EQ(toasts().joinIntoString("\n"), expectedToasts);
         };
 
         click(topBar().manualButton);
-        opened(fails ? 2 : 1); // after a failure, the download page
-        EXPECT_EQ(toasts().joinIntoString("\n"), fails ? error(kestrune::TopBar::manualUnopenedText) : "");
+        // After a failure, the download page.
+        opened(fails ? 2 : 1, fails ? error(kestrune::TopBar::manualUnopenedText) : "");
         dismissToasts();
 
         click(topBar().settingsButton);
         ASSERT_TRUE(editor().settingsModal.isVisible());
         click(editor().settingsModal.showLogFileButton);
-        opened(fails ? 3 : 2);
+        opened(fails ? 3 : 2, fails ? error(kestrune::SettingsModal::logFolderUnopenedText, logFolder) : "");
         EXPECT_EQ(handler.calls().back(), std::vector<std::string>{logFolder.toStdString()});
-        EXPECT_EQ(toasts().joinIntoString("\n"),
-                  fails ? error(kestrune::SettingsModal::logFolderUnopenedText, logFolder) : "");
         dismissToasts();
         clickAt(editor(), {10, 650}); // outside the dialog's box: closes it
         ASSERT_FALSE(editor().settingsModal.isVisible());
@@ -604,11 +608,10 @@ TEST_F(EditorWorkflow, OpeningTheManualOrAFolderSaysWhenTheDesktopCannot)
             3000))
             << "the row opened no menu";
         ASSERT_TRUE(comptest::chooseMenuRow(*menu, 0)) << "the menu closed early"; // "Reveal location"
-        opened(fails ? 4 : 3);
         const auto presetFolder = userFolder().getFullPathName();
+        opened(fails ? 4 : 3,
+               fails ? error(kestrune::PresetTableView::folderUnopenedText, presetFolder) : "");
         EXPECT_EQ(handler.calls().back(), std::vector<std::string>{presetFolder.toStdString()});
-        EXPECT_EQ(toasts().joinIntoString("\n"),
-                  fails ? error(kestrune::PresetTableView::folderUnopenedText, presetFolder) : "");
         dismissToasts();
         click(topBar().presetBrowserButton);
         ASSERT_FALSE(browser().isVisible());

@@ -3,12 +3,12 @@
 // What the host tests that open the bundle's editor share: the factory presets installed, the X
 // server's own pointer, and where the editor puts what they click.
 #include "PluginHost.h"
+#include "support/MessageLoop.h"
 #include "support/TestHome.h"
 #include "support/WindowManagerAtoms.h"
 #include "support/XServerPointer.h"
 
 #include <gtest/gtest.h>
-#include <functional>
 
 namespace hosttest
 {
@@ -75,11 +75,6 @@ inline void clickEditorAt(const juce::AudioProcessorEditor& editor, juce::Point<
                                 position.transformedBy(juce::AffineTransform::scale(scale)).roundToInt());
 }
 
-/** Pumps messages until the condition holds or three seconds have passed; whether it holds. */
-inline bool pumpUntil(const std::function<bool()>& condition)
-{
-    for (int waited = 0; waited < 3000 && !condition(); waited += 50)
-        hosting::pumpMessages(50);
-    return condition();
-}
+/** Pumps messages until the condition holds or the bound (a hang check) passes; whether it held. */
+using testsupport::pumpUntil;
 } // namespace hosttest

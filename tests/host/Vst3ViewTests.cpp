@@ -154,8 +154,9 @@ void expectDispatching(RunLoop& runLoop)
 {
     ASSERT_FALSE(runLoop.registeredHandlers().empty()) << "no handler registered";
     const auto before = runLoop.dispatches();
-    runLoop.pump(500); // the editor's timers post messages many times a second
-    EXPECT_GT(runLoop.dispatches(), before) << "nothing dispatched";
+    // The editor's timers post messages many times a second.
+    EXPECT_TRUE(runLoop.pumpUntil([&] { return runLoop.dispatches() > before; }, showTimeoutMs))
+        << "nothing dispatched";
 }
 
 void unloadTheModule()

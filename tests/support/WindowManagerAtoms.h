@@ -6,9 +6,11 @@
 
 namespace testsupport
 {
-/** A bare Xvfb has no window manager, so the WM atoms that JUCE looks up (without creating them)
-    when it makes a top-level window are missing, and X rejects the window's properties. This
-    interns them on a connection of its own, kept open so that the server keeps them. */
+/** A bare Xvfb has no window manager, so the WM atoms are missing there until a client makes them.
+    JUCE makes those its requests name (see cmake/patches/x11-windowing-atoms.patch), but it looks up
+    the window-type and window-state hints only if they exist, and sets no such hint on a top-level
+    window without them. This interns them all, as a window manager would, on a connection of its own,
+    kept open so that the server keeps them: the test windows get the hints a desktop gives them. */
 class WindowManagerAtoms
 {
 public:
