@@ -316,6 +316,8 @@ TEST_F(ManualAction, ClosingTheBarWithTheManualPendingDoesNothingLater)
         TopBar shortLived(processor.valueTreeState);
         shortLived.openManual(processor.toastManager);
     }
+    // Until the handler has failed, however long a loaded machine takes, and then for its outcome.
+    ASSERT_TRUE(pumpUntil([&] { return stub.finishedRuns() == 1; }));
     comptest::pump(500);
     EXPECT_EQ(manualToasts(processor.toastManager, TopBar::manualUnopenedText), 0);
     EXPECT_EQ(stub.calls().size(), 1u);

@@ -35,7 +35,9 @@ public:
                             "printf '%s\\n' \"$in\" \"$out\" \"$err\" > \"$dir/standard-files-$n\"\n"
                             "mv \"$dir/call-$n.part\" \"$dir/call-$n\"\n"
                             "[ -f \"$dir/linger\" ] && sleep \"$(cat \"$dir/linger\")\"\n"
-                            "exit \"$(cat \"$dir/exit-code\")\"\n";
+                            "code=$(cat \"$dir/exit-code\")\n"
+                            "touch \"$dir/finished-$n\"\n"
+                            "exit \"$code\"\n";
         auto stub = folder.getChildFile("xdg-open");
         stub.replaceWithText(script, false, false, "\n"); // JUCE would end lines with CR LF
         stub.setExecutePermission(true);
@@ -95,6 +97,12 @@ public:
             }
             result.push_back(std::move(arguments));
         }
+    }
+
+    /** How many runs have ended (or are about to: the last thing a run does is exit). */
+    int finishedRuns() const
+    {
+        return folder.findChildFiles(juce::File::findFiles, false, "finished-*").size();
     }
 
     /** What the n-th run found as its standard input, output and error (a path, or "closed"). */
