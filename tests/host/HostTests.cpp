@@ -538,5 +538,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SaveCase{"NoUserPresetsYet", {}, {}, 9, 10, 9},
                     SaveCase{"AfterAnEarlierUserPreset", {"Aaa"}, {}, 10, 11, 10},
                     SaveCase{"BeforeALaterUserPreset", {"Zzz"}, {}, 10, 11, 9},
-                    SaveCase{"ListShrinksBeforeTheSave", {"Aaa", "Bbb"}, {"Aaa", "Bbb"}, 11, 10, 9}),
+                    SaveCase{"ListShrinksBeforeTheSave", {"Aaa", "Bbb"}, {"Aaa", "Bbb"}, 11, 10, 9},
+                    // The same length with another name in the last place: the host must still hear of it.
+                    SaveCase{"SameLengthOtherNames", {"Aaa"}, {"Aaa"}, 10, 10, 9}),
     [](const testing::TestParamInfo<SaveCase>& row) { return std::string(row.param.name); });
