@@ -141,3 +141,71 @@ TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
                 1e-4)
         << "far above: the last";
 }
+
+//==============================================================================
+// What the host hears of, and when
+
+namespace
+{
+/** A call the host makes into the plug-in that changes its sound. */
+struct HostCallCase
+{
+    const char* name;
+    std::function<void(PluginInstance&, vst::ParamID programId)> call;
+};
+
+void PrintTo(const HostCallCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+/** A state of another sound than the presets': the non-default settings, "Initial Patch" current. */
+std::vector<char> anotherSound()
+{
+    PluginInstance source;
+    applyNonDefaultSettings(source);
+    return source.componentState();
+}
+
+struct Vst3HostCalls : testing::TestWithParam<HostCallCase>
+{
+    FactoryPresets presets;
+    PluginInstance plugin;
+};
+} // namespace
+
+// Hosts hold a lock around their calls into the plug-in and take it again in their component handler;
+// the handler (see ComponentHandler) records every call made on the host's thread from inside such a
+// call. Here the host's thread is not the plug-in's message thread (no editor is attached); the rows
+// with an editor attached are in the view tests.
+TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeOnlyAfterItsCallHasReturned)
+{
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    ASSERT_NE(programId, noParameter);
+    plugin.handler->restartFlags = 0;
+
+    GetParam().call(plugin, programId);
+
+    EXPECT_TRUE(plugin.handler->callsInsideHostCalls().empty());
+    EXPECT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged))
+        << "the host is told to read the parameter values again";
+    EXPECT_TRUE(plugin.handler->callsInsideHostCalls().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Vst3HostCalls,
+    testing::Values(HostCallCase{"ProgramChange",
+                                 [](PluginInstance& plugin, vst::ParamID programId)
+                                 {
+                                     plugin.controller->setParamNormalized(
+                                         programId, plugin.controller->plainParamToNormalized(programId, 2));
+                                 }},
+                    HostCallCase{"StateRestore", [](PluginInstance& plugin, vst::ParamID)
+                                 { plugin.restoreState(anotherSound()); }},
+                    HostCallCase{"ControllerSyncOnly",
+                                 [](PluginInstance& plugin, vst::ParamID)
+                                 {
+                                     auto stream = makeHostObject<MemoryStream>(plugin.componentState());
+                                     plugin.controller->setComponentState(stream.get());
+                                 }}),
+    [](const testing::TestParamInfo<HostCallCase>& row) { return std::string(row.param.name); });

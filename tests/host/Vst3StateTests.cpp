@@ -32,7 +32,8 @@ TEST(Vst3State, RoundTripIntoAFreshInstance)
     EXPECT_EQ(target.componentState(), saved) << "the restored instance saves the same bytes";
     for (const auto& [id, value] : controllerValues)
         EXPECT_NEAR(target.controller->getParamNormalized(id), value, 1e-6) << id;
-    EXPECT_NE(target.handler->restartFlags.load() & vst::kParamValuesChanged, 0);
+    // After the host's call has returned: see ComponentHandler.
+    EXPECT_TRUE(target.handler->waitForRestartFlags(vst::kParamValuesChanged));
 }
 
 TEST(Vst3State, BypassIsSavedAndRestored)

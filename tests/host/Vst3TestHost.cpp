@@ -126,6 +126,23 @@ void expectStateValuesInRange(const std::vector<char>& state)
 
 namespace
 {
+thread_local bool dispatching = false;
+
+/** Marks the calling thread as inside the run loop's call to one of the plug-in's handlers. */
+struct DispatchScope
+{
+    DispatchScope() { dispatching = true; }
+    ~DispatchScope() { dispatching = false; }
+};
+} // namespace
+
+bool insideRunLoopDispatch()
+{
+    return dispatching;
+}
+
+namespace
+{
 /** Takes every registration of this handler off the list, then drops the reference each one held. */
 template <class Handler, class List, class HandlerOf>
 tresult unregisterAll(std::mutex& mutex, List& list, Handler* handler, HandlerOf handlerOf)
@@ -219,6 +236,7 @@ void RunLoop::runOnce(std::chrono::milliseconds longest)
             if (handler != nullptr)
             {
                 ++dispatched;
+                const DispatchScope dispatch;
                 handler->onFDIsSet(ready.fd);
                 handler->release();
             }
@@ -238,6 +256,7 @@ void RunLoop::runOnce(std::chrono::milliseconds longest)
             (handler = timer.handler)->addRef();
         }
         ++dispatched;
+        const DispatchScope dispatch;
         handler->onTimer();
         handler->release();
     }

@@ -290,31 +290,57 @@ public:
     std::atomic<int> messagesCreated{0};
 };
 
-/** Records what the controller tells the host. JUCE calls restartComponent from its own message
-    thread, so everything here is thread-safe. */
-class ComponentHandler : public HostObject<vst::IComponentHandler>
+/** Whether the calling thread is inside a call the host's run loop makes to one of the plug-in's
+    handlers or timers (RunLoop below): on the host's thread, the plug-in's own time. */
+bool insideRunLoopDispatch();
+
+/** Records what the controller tells the host, and holds the plug-in to the rule of hosts that keep a
+    lock of their own around their calls into it and take that lock again here: on the host's thread
+    (the one that made this handler), a call that does not come from the host's run loop can only come
+    from inside one of the host's calls into the plug-in, where such a host never returns. Each such
+    call is recorded (callsInsideHostCalls) instead of hanging the test. JUCE also calls from its own
+    message thread, so everything here is thread-safe. */
+class ComponentHandler : public HostObject<vst::IComponentHandler, vst::IComponentHandler2, vst::IUnitHandler>
 {
 public:
     tresult PLUGIN_API beginEdit(vst::ParamID) override
     {
+        check("beginEdit");
         ++edits;
         return kResultOk;
     }
-    tresult PLUGIN_API performEdit(vst::ParamID, vst::ParamValue) override
+    tresult PLUGIN_API performEdit(vst::ParamID id, vst::ParamValue value) override
     {
+        check("performEdit");
         ++edits;
+        const std::lock_guard<std::mutex> lock(mutex);
+        editedValues[id] = value;
         return kResultOk;
     }
     tresult PLUGIN_API endEdit(vst::ParamID) override
     {
+        check("endEdit");
         ++edits;
         return kResultOk;
     }
     tresult PLUGIN_API restartComponent(int32 flags) override
     {
+        check("restartComponent");
         restartFlags |= flags;
         ++restarts;
         return kResultOk;
+    }
+
+    tresult PLUGIN_API setDirty(TBool) override { return check("setDirty"); }
+    tresult PLUGIN_API requestOpenEditor(FIDString) override { return check("requestOpenEditor"); }
+    tresult PLUGIN_API startGroupEdit() override { return check("startGroupEdit"); }
+    tresult PLUGIN_API finishGroupEdit() override { return check("finishGroupEdit"); }
+
+    tresult PLUGIN_API notifyUnitSelection(vst::UnitID) override { return check("notifyUnitSelection"); }
+    tresult PLUGIN_API notifyProgramListChange(vst::ProgramListID, int32) override
+    {
+        ++programListChanges;
+        return check("notifyProgramListChange");
     }
 
     /** Waits (generously, without judging the time) until restartComponent brought these flags. */
@@ -325,9 +351,41 @@ public:
         return (restartFlags.load() & flags) == flags;
     }
 
+    /** The calls made on the host's thread from inside its calls into the plug-in, by name. */
+    std::vector<std::string> callsInsideHostCalls() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return insideHostCalls;
+    }
+
+    /** The last value performEdit reported for a parameter, if any. */
+    std::optional<vst::ParamValue> editedValue(vst::ParamID id) const
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = editedValues.find(id);
+        return found != editedValues.end() ? std::optional(found->second) : std::nullopt;
+    }
+
     std::atomic<int32> restartFlags{0};
     std::atomic<int> restarts{0};
     std::atomic<int> edits{0};
+    std::atomic<int> programListChanges{0};
+
+private:
+    tresult check(const char* call)
+    {
+        if (std::this_thread::get_id() == hostThread && !insideRunLoopDispatch())
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            insideHostCalls.emplace_back(call);
+        }
+        return kResultOk;
+    }
+
+    const std::thread::id hostThread = std::this_thread::get_id();
+    mutable std::mutex mutex;
+    std::vector<std::string> insideHostCalls;
+    std::map<vst::ParamID, vst::ParamValue> editedValues;
 };
 
 /** A growable in-memory stream, the kind a host hands to getState and setState. */
@@ -823,7 +881,19 @@ public:
         require(synced == kResultOk || synced == kNotImplemented, "initial setComponentState");
     }
 
-    ~PluginInstance() { tearDown(TeardownOrder::controllerFirst); }
+    ~PluginInstance()
+    {
+        tearDown(TeardownOrder::controllerFirst);
+        expectNoHandlerCallsInsideHostCalls();
+    }
+
+    /** Fails the test for every call the plug-in made to the component handler from inside one of the
+        host's calls on the host's thread (see ComponentHandler). */
+    void expectNoHandlerCallsInsideHostCalls() const
+    {
+        for (const auto& call : handler->callsInsideHostCalls())
+            ADD_FAILURE() << call << " called on the host's thread from inside a host call into the plug-in";
+    }
 
     PluginInstance(const PluginInstance&) = delete;
     PluginInstance& operator=(const PluginInstance&) = delete;
