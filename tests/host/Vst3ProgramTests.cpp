@@ -209,3 +209,104 @@ INSTANTIATE_TEST_SUITE_P(
                                      plugin.controller->setComponentState(stream.get());
                                  }}),
     [](const testing::TestParamInfo<HostCallCase>& row) { return std::string(row.param.name); });
+
+namespace
+{
+/** What the host does after a program change that its own thread made, where the plug-in's message
+    thread is another one: the program's values are then queued for the next process call. */
+struct AfterProgramChangeCase
+{
+    const char* name;
+    std::function<void(PluginInstance&, ParameterChanges& firstBlockChanges)> hostAction;
+    std::map<juce::String, double> expectedPlain; // the parameters afterwards, by state id
+    int expectedProgram;
+};
+
+void PrintTo(const AfterProgramChangeCase& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+struct Vst3AfterProgramChange : testing::TestWithParam<AfterProgramChangeCase>
+{
+    FactoryPresets presets;
+    PluginInstance plugin;
+};
+
+constexpr double hostThreshold = -9.0;
+} // namespace
+
+// What the host did last wins: no value queued before a state restore or a host's parameter change
+// reaches the host after it (the host would write it back over its own). A host that sets the
+// remembered program before it restores a project's state lost the project's values that way.
+TEST_P(Vst3AfterProgramChange, NoQueuedValueOverridesWhatTheHostDidLast)
+{
+    const auto& param = GetParam();
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    ASSERT_NE(programId, noParameter);
+
+    ASSERT_EQ(plugin.controller->setParamNormalized(programId,
+                                                    plugin.controller->plainParamToNormalized(programId, 2)),
+              kResultOk);
+    ASSERT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), FactoryPresets::beta.threshold,
+                1e-4);
+
+    ParameterChanges firstBlockChanges;
+    param.hostAction(plugin, firstBlockChanges);
+
+    plugin.activate({48000.0, 64});
+    std::vector<float> left(64), right(64);
+    float* channels[] = {left.data(), right.data()};
+    ParameterChanges reported;
+    ASSERT_EQ(plugin.processRaw(64, channels, 2, channels, 2, &firstBlockChanges, &reported), kResultOk);
+    plugin.deactivate();
+
+    const auto values = stateParameterValues(plugin.componentState());
+    for (const auto& [id, plain] : param.expectedPlain)
+        EXPECT_NEAR(values.at(id), plain, 1e-4) << id;
+
+    // Whatever reaches the host is the value the plug-in has now.
+    for (const auto& p : expectedParameters)
+    {
+        if (*p.stateId == 0)
+            continue;
+        if (const auto value = reported.lastValueOf(plugin.idOf(p.title)))
+        {
+            EXPECT_NEAR(*value, normalized(p.title, values.at(p.stateId)), 1e-6)
+                << p.title << ": a value from before what the host did last";
+        }
+    }
+    if (const auto program = reported.lastValueOf(programId))
+    {
+        EXPECT_NEAR(*program, plugin.controller->plainParamToNormalized(programId, param.expectedProgram),
+                    1e-9)
+            << "a program from before what the host did last";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Vst3AfterProgramChange,
+    testing::Values(
+        AfterProgramChangeCase{"StateRestore",
+                               [](PluginInstance& plugin, ParameterChanges&)
+                               { ASSERT_EQ(plugin.restoreState(anotherSound()), kResultTrue); },
+                               {{"threshold", -7.5}, {"out_gain", -2.0}, {"shape", 0.6}, {"in_gain", 4.5}},
+                               0},
+        AfterProgramChangeCase{"ControllerParameterChange",
+                               [](PluginInstance& plugin, ParameterChanges&)
+                               {
+                                   ASSERT_EQ(
+                                       plugin.controller->setParamNormalized(
+                                           plugin.idOf("Threshold"), normalized("Threshold", hostThreshold)),
+                                       kResultOk);
+                               },
+                               {{"threshold", hostThreshold}, {"out_gain", FactoryPresets::beta.outGain}},
+                               2},
+        AfterProgramChangeCase{"AutomationInTheNextBlock",
+                               [](PluginInstance& plugin, ParameterChanges& firstBlockChanges) {
+                                   firstBlockChanges.add(plugin.idOf("Threshold"), 0,
+                                                         normalized("Threshold", hostThreshold));
+                               },
+                               {{"threshold", hostThreshold}, {"out_gain", FactoryPresets::beta.outGain}},
+                               2}),
+    [](const testing::TestParamInfo<AfterProgramChangeCase>& row) { return std::string(row.param.name); });
