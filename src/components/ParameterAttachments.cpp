@@ -53,7 +53,15 @@ void ParameterAttachment::parameterValueChanged(int, float newValue)
 {
     // Any thread, the host's audio thread included: off the message thread, only the flag. The timer
     // then shows the parameter's value as it is by then.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    //
+    // Asking must take no lock: existsAndIsCurrentThread() takes the mutex that guards the message
+    // thread's id, which the message thread takes time and again (the VST3 wrapper on each event of the
+    // host's run loop), so the audio thread would wait for the interface. This question reads the id
+    // without it, and also holds on a thread that has the message manager locked, where showing is
+    // allowed too. Remembering the thread that made the attachment would not do: the message thread can
+    // change while the attachment lives (the VST3 wrapper on Linux moves it from a thread of its own to
+    // the host's run loop), and a remembered thread that has ended can lend its id to a new one.
+    if (juce::MessageManager::existsAndIsLockedByCurrentThread())
         show(newValue);
     else
         changedOnAnotherThread.store(true, std::memory_order_release);

@@ -15,7 +15,8 @@ namespace vexa::params
     by posting a message from there, which allocates, locks and writes to a pipe in the middle of the
     audio callback. Here a change on any thread but the message thread only raises a flag; a timer on
     the message thread reads it and brings the control to the parameter's value then. A change on the
-    message thread reaches the control at once.
+    message thread reaches the control at once. Telling the two apart takes no lock: the message thread
+    takes juce's lock for that question all the time, and the audio thread must not wait for it.
 
     Thread contract: made, used and destroyed on the message thread. parameterValueChanged runs on
     whichever thread changes the parameter; off the message thread it only stores an atomic flag. */

@@ -14,10 +14,12 @@ bool isAsciiDigit(juce::juce_wchar c)
     return c >= '0' && c <= '9';
 }
 
-// Optional sign, digits with an optional point (at least one digit), optional exponent; nothing else.
-bool isDecimalNumberText(const juce::String& text)
+// The end of the decimal number that starts at `start`: optional sign, digits with an optional point
+// (at least one digit), an optional exponent (taken only with its digits). `start` itself when no
+// number starts there.
+juce::String::CharPointerType endOfDecimalNumber(const juce::String::CharPointerType start)
 {
-    auto p = text.getCharPointer();
+    auto p = start;
 
     if (*p == '+' || *p == '-')
         ++p;
@@ -31,23 +33,31 @@ bool isDecimalNumberText(const juce::String& text)
             ++digits;
 
     if (digits == 0)
-        return false;
+        return start;
 
     if (*p == 'e' || *p == 'E')
     {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
+        auto exponent = p + 1;
+        if (*exponent == '+' || *exponent == '-')
+            ++exponent;
 
-        int exponentDigits = 0;
-        for (; isAsciiDigit(*p); ++p)
-            ++exponentDigits;
-
-        if (exponentDigits == 0)
-            return false;
+        if (isAsciiDigit(*exponent))
+        {
+            while (isAsciiDigit(*exponent))
+                ++exponent;
+            p = exponent;
+        }
     }
 
-    return p.isEmpty();
+    return p;
+}
+
+// A decimal number and nothing else.
+bool isDecimalNumberText(const juce::String& text)
+{
+    const auto start = text.getCharPointer();
+    const auto end = endOfDecimalNumber(start);
+    return end != start && end.isEmpty();
 }
 
 /** The value of a text isDecimalNumberText accepts. juce::String::getDoubleValue overflows an int on
@@ -85,5 +95,23 @@ std::optional<double> parseFiniteNumber(const juce::var& value)
     if (!std::isfinite(number))
         return std::nullopt;
     return number;
+}
+
+double readTypedNumber(const juce::String& typed)
+{
+    const auto text = typed.trimStart().replaceCharacter(',', '.');
+    const auto start = text.getCharPointer();
+
+    if (const auto end = endOfDecimalNumber(start); end != start)
+        return readDecimalNumber(juce::String(start, end));
+
+    auto afterSign = start;
+    if (*afterSign == '+' || *afterSign == '-')
+        ++afterSign;
+    const juce::String word(afterSign);
+    if (word.startsWithIgnoreCase("nan") || word.startsWithIgnoreCase("inf"))
+        return std::numeric_limits<double>::quiet_NaN();
+
+    return 0.0;
 }
 } // namespace kestrune

@@ -1,6 +1,7 @@
 #include "KestruneProcessor.h"
 
 #include "core/ExceptionBarrier.h"
+#include "core/FiniteNumber.h"
 #include "FiniteParameter.h"
 #include "core/ProductInfo.h"
 
@@ -181,5 +182,16 @@ void KestruneProcessor::addParameterBool(juce::String id, juce::String name, juc
         id, name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f),
         [offText, onText](float value) { return juce::roundToInt(value) != 0 ? onText : offText; }, {},
         defaultValue ? 1.0f : 0.0f, listen);
+}
+
+void KestruneProcessor::addParameterPercent(juce::String id, juce::String name, float defaultValue,
+                                            bool listen)
+{
+    // Text that names no finite number stays not finite, and the parameter refuses it.
+    addParameter(
+        id, name, juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f),
+        [](float value) { return juce::String(juce::roundToInt(value * 100.0f)) + "%"; },
+        [](const juce::String& text) { return (float)(readTypedNumber(text) / 100.0); }, defaultValue,
+        listen);
 }
 } // namespace kestrune

@@ -93,6 +93,9 @@ protected:
                            juce::String unit, int decimals, bool listen);
     void addParameterBool(juce::String id, juce::String name, juce::String offText, juce::String onText,
                           bool defaultValue, bool listen);
+    /** A value from 0 to 1 shown as a whole percent ("35%"); a typed text reads as a percent too, so that
+        "35", "35 %" or "12,5" mean what they would show as (limited to 0 to 100 %). */
+    void addParameterPercent(juce::String id, juce::String name, float defaultValue, bool listen);
 
     /** Removes the listeners the helpers above added. The derived destructor calls it first: a host
         may change a parameter on another thread while the processor is destroyed, and the

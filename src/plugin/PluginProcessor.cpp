@@ -30,9 +30,7 @@ BrinzelAudioProcessor::BrinzelAudioProcessor()
 
     addParameterBool("enable", "Enabled", "Bypassed", "Enabled", true, false);
     addParameterFloat(ParameterIds::threshold, "Threshold", -18.0f, 0.0f, 0.0f, "dB", 1, true);
-    addParameter(
-        ParameterIds::shape, "Shape", juce::NormalisableRange<float>(0.0f, 1.0f, 0.0f, 1.0f),
-        [](float value) { return juce::String(juce::roundToInt(value * 100.0f)) + "%"; }, {}, 0.0f, true);
+    addParameterPercent(ParameterIds::shape, "Shape", 0.0f, true);
     addParameterFloat(ParameterIds::inGain, "In Gain", -18.0f, 18.0f, 0.0f, "dB", 1, true);
     addParameterFloat(ParameterIds::outGain, "Out Gain", -18.0f, 18.0f, 0.0f, "dB", 1, true);
     addParameterBool(ParameterIds::enableClipper, "Enable", "Off", "On", true, true);

@@ -1,10 +1,12 @@
 // The attachments between controls and parameters: a slider takes its parameter's mapping, texts and
 // default; a change made on the message thread shows at once, one made on another thread (a host's
 // automation) only once the message thread polls, and a user's click is one gesture. That nothing is
-// posted or allocated on the other thread is counted by the real-time tests.
+// posted or allocated on the other thread is counted by the real-time tests; that nothing there waits
+// for a lock of the message thread is shown here.
 #include "ComponentTestSupport.h"
 
 #include "components/ParameterAttachments.h"
+#include "support/MessageThreadIdLock.h"
 #include "support/ParameterStateHost.h"
 
 #include <gtest/gtest.h>
@@ -105,4 +107,24 @@ TEST(ParameterAttachments, ChangesOnTheMessageThreadShowAtOnceOthersAtTheNextPol
     EXPECT_EQ(host.toggle().getValue(), 1.0f);
     EXPECT_EQ(host.gesturesBegun, 1);
     EXPECT_EQ(host.gesturesEnded, 1);
+}
+
+TEST(ParameterAttachments, AChangeOnAnotherThreadWaitsForNoLockOfTheMessageThread)
+{
+    Host host;
+    juce::Slider slider;
+    juce::ToggleButton button;
+    const vexa::params::SliderAttachment sliderAttachment(host.value(), slider);
+    const vexa::params::ButtonAttachment buttonAttachment(host.toggle(), button);
+
+    // Asking whether it runs on the message thread would make the changing thread wait for the lock.
+    EXPECT_TRUE(testsupport::returnsWhileTheMessageThreadIdIsLocked(
+        [&]
+        {
+            host.value().setValueNotifyingHost(host.value().convertTo0to1(-9.0f));
+            host.toggle().setValueNotifyingHost(1.0f);
+        }));
+
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return slider.getValue() == -9.0 && button.getToggleState(); },
+                                       10 * vexa::params::ParameterAttachment::pollMilliseconds));
 }

@@ -443,6 +443,45 @@ TEST_F(EditorWorkflow, BypassGreysTheContentAndBack)
     EXPECT_EQ(differingShare(comptest::snapshot(editor().clipperPanel), enabledLook), 0.0) << "as before";
 }
 
+TEST_F(EditorWorkflow, AValueTypedIntoAKnobReadsAsTheKnobShowsIt)
+{
+    auto& panel = editor().clipperPanel;
+    struct Case
+    {
+        vexa::params::Knob& knob;
+        const char* id;
+        const char* typed;
+        float value; // in the parameter's own units
+        const char* shown;
+    };
+    // Each row changes the value, so that each shows its own effect.
+    const Case cases[] = {
+        {panel.softnessKnob, "shape", "35", 0.35f, "35%"},
+        {panel.softnessKnob, "shape", "40%", 0.4f, "40%"},
+        {panel.softnessKnob, "shape", "45 %", 0.45f, "45%"},
+        {panel.softnessKnob, "shape", "12,5", 0.125f, "12%"},
+        {panel.softnessKnob, "shape", "150", 1.0f, "100%"},
+        {panel.softnessKnob, "shape", "-5", 0.0f, "0%"},
+        {panel.softnessKnob, "shape", "62.4", 0.624f, "62%"},
+        {panel.softnessKnob, "shape", "words", 0.0f, "0%"}, // no number: 0
+        {panel.softnessKnob, "shape", "nan", 0.0f, "0%"},   // refused: as it was
+        // The decibel knobs read decibels, as they always have.
+        {panel.thresholdKnob, "threshold", "-6", -6.0f, "-6.0dB"},
+        {panel.thresholdKnob, "threshold", "-7,5 dB", -7.5f, "-7.5dB"},
+    };
+    for (const auto& c : cases)
+    {
+        // A click opens the label's editor with the shown text selected; the keys replace it.
+        dialogtest::typeInto(c.knob.valueLabel, c.typed);
+        ASSERT_TRUE(c.knob.valueLabel.isBeingEdited()) << c.typed;
+        key(juce::KeyPress::returnKey);
+
+        EXPECT_FLOAT_EQ(edtest::parameterValue(open->processor, c.id), c.value) << c.typed;
+        EXPECT_EQ(c.knob.valueLabel.getText(), c.shown) << c.typed;
+        EXPECT_FALSE(c.knob.valueLabel.isBeingEdited()) << c.typed;
+    }
+}
+
 /** A preset file's root attribute. */
 juce::String attributeOf(const juce::File& file, const char* name)
 {

@@ -189,11 +189,61 @@ TEST_F(ProcessorFixture, TypedTextParsesTheLeadingNumberWithinRange)
         float value;
     };
     for (const auto& c :
-         {Case{"shape", "50%", 1.0f}, Case{"in_gain", "-6dB", -6.0f}, Case{"enable", "Bypassed", 0.0f},
+         {Case{"shape", "50%", 0.5f}, Case{"in_gain", "-6dB", -6.0f}, Case{"enable", "Bypassed", 0.0f},
           Case{"link", "Linked", 0.0f}, Case{"threshold", "-40", -18.0f}})
     {
         auto* p = processor.valueTreeState.getParameter(c.id);
         EXPECT_FLOAT_EQ(p->convertFrom0to1(p->getValueForText(c.text)), c.value) << c.id << " " << c.text;
+    }
+}
+
+TEST_F(ProcessorFixture, TypedShapeReadsAsThePercentItIsShownIn)
+{
+    auto* shape = processor.valueTreeState.getParameter("shape");
+    set("shape", 0.6f); // what a text that names no finite number leaves
+
+    struct Case
+    {
+        const char* text;
+        float value;
+    };
+    const Case cases[] = {
+        // A percent, as the value is shown; "e" without digits is no exponent.
+        {"35", 0.35f},
+        {"35%", 0.35f},
+        {"35 %", 0.35f},
+        {"  +35", 0.35f},
+        {"12,5", 0.125f},
+        {"12.5%", 0.125f},
+        {"0.35", 0.0035f},
+        {".5%", 0.005f},
+        {"1e1 %", 0.1f},
+        {"1e", 0.01f},
+        // Limited to 0 to 100 %.
+        {"100", 1.0f},
+        {"150", 1.0f},
+        {"-5", 0.0f},
+        // No number reads as 0, as in every value field.
+        {"words", 0.0f},
+        {"", 0.0f},
+        {"%", 0.0f},
+        // No finite number: refused, the value stays.
+        {"nan", 0.6f},
+        {"-inf", 0.6f},
+        {"Infinity%", 0.6f},
+        {"1e999", 0.6f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(shape->convertFrom0to1(shape->getValueForText(c.text)), c.value) << c.text;
+
+    // Every value reads back from its text as the value that text shows.
+    for (int i = 0; i <= 1000; ++i)
+    {
+        const auto value = (float)i / 1000.0f;
+        const auto text = shape->getText(value, 100);
+        const auto back = shape->getValueForText(text);
+        EXPECT_EQ(shape->getText(back, 100), text) << value;
+        EXPECT_NEAR(back, value, 0.005f + 1e-6f) << text;
     }
 }
 

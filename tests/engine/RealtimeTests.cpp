@@ -5,6 +5,7 @@
 #include "plugin/PluginProcessor.h"
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
+#include "support/MessageThreadIdLock.h"
 #include "support/RecordingLogger.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,18 @@ testsupport::AllocatorCalls processOnAnAudioThread(BrinzelAudioProcessor& proces
     return calls;
 }
 
+/** Prepares the processor and makes its editor, as a host does before it shows the editor in a window;
+    null if the editor made is not the plug-in's own. */
+std::unique_ptr<BrinzelAudioProcessorEditor> prepareWithEditor(BrinzelAudioProcessor& processor)
+{
+    processor.prepareToPlay(48000.0, 256);
+    std::unique_ptr<juce::AudioProcessorEditor> made(processor.createEditor());
+    if (dynamic_cast<BrinzelAudioProcessorEditor*>(made.get()) == nullptr)
+        return nullptr;
+    return std::unique_ptr<BrinzelAudioProcessorEditor>(
+        static_cast<BrinzelAudioProcessorEditor*>(made.release()));
+}
+
 // Keeps the optimiser from dropping an allocation whose result is never read.
 void keep(const void* p)
 {
@@ -126,9 +139,8 @@ TEST(Realtime, ProcessingAllocatesNothingAndLogsNothingInSteadyState)
 TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread)
 {
     BrinzelAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 256);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    ASSERT_NE(dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get()), nullptr);
+    const auto editor = prepareWithEditor(processor);
+    ASSERT_NE(editor, nullptr);
     auto* enable = processor.valueTreeState.getParameter("enable");
 
     // The host's audio thread: automation of "enable" before each block, ending off.
@@ -140,7 +152,7 @@ TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread
     EXPECT_EQ(calls.releases, 0) << "first calls:" << calls.first;
 
     // The editor still hears of the change, later, on the message thread.
-    auto& content = dynamic_cast<BrinzelAudioProcessorEditor&>(*editor).clipperPanel;
+    auto& content = editor->clipperPanel;
     testsupport::pumpUntil([&content] { return !content.isEnabled(); }, 2000);
     EXPECT_FALSE(content.isEnabled());
 }
@@ -148,11 +160,9 @@ TEST(Realtime, AutomatingEnableWithTheEditorOpenAllocatesNothingOnTheAudioThread
 TEST(Realtime, AutomatingTheEditorsControlsAllocatesNothingAndTheControlsFollowLater)
 {
     BrinzelAudioProcessor processor;
-    processor.prepareToPlay(48000.0, 256);
-    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
-    auto* pluginEditor = dynamic_cast<BrinzelAudioProcessorEditor*>(editor.get());
-    ASSERT_NE(pluginEditor, nullptr);
-    auto& panel = pluginEditor->clipperPanel;
+    const auto editor = prepareWithEditor(processor);
+    ASSERT_NE(editor, nullptr);
+    auto& panel = editor->clipperPanel;
 
     // Every control of the editor bound to a parameter, with the normalised value automation ends on.
     const auto knob = [](const vexa::params::Knob& k) { return [&k] { return k.slider.getValue(); }; };
@@ -170,7 +180,7 @@ TEST(Realtime, AutomatingTheEditorsControlsAllocatesNothingAndTheControlsFollowL
         {"out_gain", 0.3f, knob(panel.postGainKnob)},
         {"link", 1.0f, button(panel.linkButton)},
         {"enable_clipper", 0.0f, button(panel.powerButton)},
-        {"enable", 1.0f, button(pluginEditor->topBar.bypassButton)},
+        {"enable", 1.0f, button(editor->topBar.bypassButton)},
     };
     auto& state = processor.valueTreeState;
 
@@ -193,6 +203,36 @@ TEST(Realtime, AutomatingTheEditorsControlsAllocatesNothingAndTheControlsFollowL
                            2000);
     for (const auto& c : controls)
         EXPECT_TRUE(showsLast(c)) << c.id << " shows " << c.shown();
+}
+
+TEST(Realtime, AutomationWithTheEditorOpenWaitsForNoLockOfTheMessageThread)
+{
+    BrinzelAudioProcessor processor;
+    const auto editor = prepareWithEditor(processor);
+    ASSERT_NE(editor, nullptr);
+    auto& state = processor.valueTreeState;
+    const char* const ids[] = {"threshold", "shape",          "in_gain", "out_gain",
+                               "link",      "enable_clipper", "enable"};
+
+    // The host's audio thread, automating every parameter before each block, while the message
+    // manager's thread-id lock is held as the message thread holds it for a moment, time and again.
+    EXPECT_TRUE(testsupport::returnsWhileTheMessageThreadIdIsLocked(
+        [&]
+        {
+            juce::MidiBuffer midi;
+            juce::AudioBuffer<float> buffer(2, 256);
+            for (int block = 0; block < 20; ++block)
+            {
+                fill(buffer, block * 256);
+                for (const char* id : ids)
+                    state.getParameter(id)->setValueNotifyingHost(block % 2 == 0 ? 0.25f : 0.75f);
+                processor.processBlock(buffer, midi);
+            }
+        }));
+
+    // The editor still follows, on the message thread.
+    auto& softness = editor->clipperPanel.softnessKnob.slider;
+    EXPECT_TRUE(testsupport::pumpUntil([&] { return softness.getValue() == 0.75; }, 2000));
 }
 
 TEST(Realtime, TheCounterSeesEveryWayToAllocate)

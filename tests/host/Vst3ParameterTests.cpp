@@ -255,13 +255,14 @@ TEST_F(Vst3Instance, ValueTexts)
 TEST_F(Vst3Instance, TextsParseBackToValues)
 {
     const TextCase cases[] = {
-        {"Threshold", 0.5, "-9dB"},  {"Threshold", 0.5, "-9.0dB"}, {"Threshold", 0.0, "-30"},
+        {"Threshold", 0.5, "-9dB"},   {"Threshold", 0.5, "-9.0dB"}, {"Threshold", 0.0, "-30"},
         {"Threshold", 1.0, "words"}, // no number: 0 dB
         {"Threshold", 1.0, "nan"},   // never NaN: the current value (0 dB) or 0 dB
-        {"Shape", 1.0, "50%"},       // 50, limited to the range
-        {"Shape", 0.25, "0.25"},     {"Shape", 0.0, "-inf"},       {"In Gain", 1.0 / 3, "-6dB"},
-        {"In Gain", 0.5, "inf"},     {"Out Gain", 1.0, "99dB"},    {"Link", 0.0, "Linked"},
-        {"Bypass", 1.0, "On"},       {"Bypass", 0.0, "Off"},
+        {"Shape", 0.5, "50%"},        {"Shape", 0.35, "35"},        {"Shape", 0.35, "35 %"},
+        {"Shape", 0.125, "12,5"},     {"Shape", 0.0025, "0.25"}, // a percent, as shown
+        {"Shape", 1.0, "150"},        {"Shape", 0.0, "-5%"},        {"Shape", 0.0, "-inf"},
+        {"In Gain", 1.0 / 3, "-6dB"}, {"In Gain", 0.5, "inf"},      {"Out Gain", 1.0, "99dB"},
+        {"Link", 0.0, "Linked"},      {"Bypass", 1.0, "On"},        {"Bypass", 0.0, "Off"},
     };
     for (const auto& c : cases)
     {
@@ -274,8 +275,11 @@ TEST_F(Vst3Instance, TextsParseBackToValues)
         EXPECT_NEAR(value, c.normalized, 1e-6) << c.title << " " << c.text;
     }
 
-    // The decibel texts are precise enough to come back within their one decimal.
-    for (const char* title : {"Threshold", "In Gain", "Out Gain"})
+    // Every text shown reads back as the value it shows: within half a step of its last digit (a
+    // tenth of a decibel, a whole percent).
+    const std::pair<const char*, double> halfSteps[] = {
+        {"Threshold", 0.05}, {"In Gain", 0.05}, {"Out Gain", 0.05}, {"Shape", 0.005}};
+    for (const auto& [title, halfStep] : halfSteps)
         for (double v : {0.0, 0.123, 0.5, 0.777, 1.0})
         {
             const auto id = plugin.idOf(title);
@@ -285,7 +289,7 @@ TEST_F(Vst3Instance, TextsParseBackToValues)
                 plugin.controller->getParamValueByString(id, const_cast<vst::TChar*>(text.c_str()), back),
                 kResultOk);
             const auto& p = expected(title);
-            EXPECT_NEAR(back, v, 0.05 / (p.maximum - p.minimum) + 1e-6) << title << " " << v;
+            EXPECT_NEAR(back, v, halfStep / (p.maximum - p.minimum) + 1e-6) << title << " " << v;
         }
 }
 
