@@ -14,6 +14,7 @@ set(_dq_client "${_dq_juce_modules}/juce_audio_plugin_client")
 set(_dq_patches "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-state-size.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-program-value.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-program-list.patch"
+                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-view-resize.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-channel-mapping.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-run-loop.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-host-calls.patch"

@@ -143,21 +143,36 @@ bool insideRunLoopDispatch()
 
 namespace
 {
-/** Takes every registration of this handler off the list, then drops the reference each one held. */
+/** Takes off the list what one call takes off under the rule (the first registration naming this
+    handler, or every one), then drops the reference each one held. */
 template <class Handler, class List, class HandlerOf>
-tresult unregisterAll(std::mutex& mutex, List& list, Handler* handler, HandlerOf handlerOf)
+tresult unregister(RunLoop::Rule rule, std::mutex& mutex, List& list, Handler* handler, HandlerOf handlerOf)
 {
     size_t removed = 0;
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        const auto kept = std::remove_if(list.begin(), list.end(),
-                                         [&](const auto& entry) { return handlerOf(entry) == handler; });
-        removed = (size_t)std::distance(kept, list.end());
-        list.erase(kept, list.end());
+        const auto names = [&](const auto& entry) { return handlerOf(entry) == handler; };
+        if (rule == RunLoop::Rule::onePerCall)
+        {
+            const auto first = std::find_if(list.begin(), list.end(), names);
+            if (first != list.end())
+            {
+                list.erase(first);
+                removed = 1;
+            }
+        }
+        else
+        {
+            const auto kept = std::remove_if(list.begin(), list.end(), names);
+            removed = (size_t)std::distance(kept, list.end());
+            list.erase(kept, list.end());
+        }
     }
     for (size_t i = 0; i < removed; ++i)
         handler->release();
-    return removed == 0 ? kInvalidArgument : kResultTrue;
+    if (removed > 0)
+        return kResultTrue;
+    return rule == RunLoop::Rule::onePerCall ? kResultFalse : kInvalidArgument;
 }
 } // namespace
 
@@ -165,15 +180,18 @@ tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, 
 {
     if (handler == nullptr || fd < 0)
         return kInvalidArgument;
-    handler->addRef();
     const std::lock_guard<std::mutex> lock(mutex);
+    if (rule == Rule::onePerCall &&
+        std::any_of(handlers.begin(), handlers.end(), [fd](const auto& entry) { return entry.second == fd; }))
+        return kInvalidArgument;
+    handler->addRef();
     handlers.emplace_back(handler, fd);
     return kResultTrue;
 }
 
 tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler)
 {
-    return unregisterAll(mutex, handlers, handler, [](const auto& entry) { return entry.first; });
+    return unregister(rule, mutex, handlers, handler, [](const auto& entry) { return entry.first; });
 }
 
 tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
@@ -189,7 +207,7 @@ tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::
 
 tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
 {
-    return unregisterAll(mutex, timers, handler, [](const Timer& timer) { return timer.handler; });
+    return unregister(rule, mutex, timers, handler, [](const Timer& timer) { return timer.handler; });
 }
 
 std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> RunLoop::registeredHandlers() const

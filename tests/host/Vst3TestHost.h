@@ -634,6 +634,20 @@ private:
 class RunLoop : public HostObject<Linux::IRunLoop>
 {
 public:
+    /** What one unregisterEventHandler or unregisterTimer call takes off: real hosts differ. */
+    enum class Rule
+    {
+        /** The first registration naming the handler (kResultFalse when there is none), and a
+            descriptor that is already registered is refused: the SDK's reference host. The
+            strictest rule real hosts have, so the default. */
+        onePerCall,
+        /** Every registration naming the handler (kInvalidArgument when there is none), as Ardour
+            does. */
+        allPerCall,
+    };
+
+    explicit RunLoop(Rule unregistering = Rule::onePerCall) : rule(unregistering) {}
+
     tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
     tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
     tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
@@ -672,18 +686,30 @@ private:
     /** One round: waits up to this long for a descriptor, then calls what is ready or due. */
     void runOnce(std::chrono::milliseconds longest);
 
+    const Rule rule;
     mutable std::mutex mutex;
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
     std::vector<Timer> timers;
     std::atomic<int> dispatched{0};
 };
 
-/** The frame a host gives the plug-in's view: it resizes the view when asked and, as a Linux host's
-    frame must, answers for the host's run loop too. */
+/** The frame a host gives the plug-in's view: it takes the view's resize requests and, as a Linux
+    host's frame must, answers for the host's run loop too. Used on the host's UI thread only. */
 class HostFrame : public HostObject<IPlugFrame>
 {
 public:
-    explicit HostFrame(ComPtr<RunLoop> loop) : runLoop(std::move(loop)) {}
+    /** What the host does with a resize request, after resizing its window (resizeWindow). */
+    enum class Resizing
+    {
+        callsOnSize,         // resizes the view with onSize, always
+        onSizeIfSizeDiffers, // only when getSize then reports another size than the one asked for,
+                             // as the SDK's reference host and Qtractor do
+    };
+
+    explicit HostFrame(ComPtr<RunLoop> loop, Resizing hostResizing = Resizing::callsOnSize)
+        : runLoop(std::move(loop)), resizing(hostResizing)
+    {
+    }
 
     tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override
     {
@@ -700,10 +726,24 @@ public:
     {
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
+        resizeRequests.push_back(*newSize);
+        if (resizeWindow)
+            resizeWindow(*newSize);
+        if (resizing == Resizing::onSizeIfSizeDiffers)
+        {
+            ViewRect reported{};
+            if (view->getSize(&reported) == kResultTrue && reported.getWidth() == newSize->getWidth() &&
+                reported.getHeight() == newSize->getHeight())
+                return kResultTrue;
+        }
         return view->onSize(newSize);
     }
 
     const ComPtr<RunLoop> runLoop;
+    const Resizing resizing;
+    /** Resizes the host's window to a size the view asked for; none when empty. */
+    std::function<void(const ViewRect&)> resizeWindow;
+    std::vector<ViewRect> resizeRequests;
 };
 
 //==============================================================================

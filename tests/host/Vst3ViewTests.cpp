@@ -1,10 +1,14 @@
 // Raw VST3 checks on the built bundle: the editor's view in a window of the host's own, run by the
-// host's run loop, opened and closed in the orders hosts use, and the module unloaded and loaded again
-// afterwards. Each test has an X server of its own with no window manager, and the host installs no X
-// error handler: Xlib's default one ends the program on any X error the editor causes.
+// host's run loop, opened and closed in the orders hosts use under the unregistration rules hosts
+// have, and the module unloaded and loaded again afterwards; the editor resized in hosts that do and
+// that do not tell the view its new size. Each test has an X server of its own with no window
+// manager, and the host installs no X error handler: Xlib's default one ends the program on any X
+// error the editor causes.
 
 #include "LoadedModules.h"
 #include "Vst3TestHost.h"
+
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,17 +43,34 @@ public:
 
     void* id() const { return reinterpret_cast<void*>(window); }
 
-    /** A window of the editor's is shown in this one, and has painted most of it. */
-    bool showsAPaintedEditor() const
+    /** As a host resizes its editor window when the view asks. */
+    void resize(int newWidth, int newHeight)
+    {
+        width = newWidth;
+        height = newHeight;
+        XResizeWindow(display, window, (unsigned)width, (unsigned)height);
+        XSync(display, False);
+    }
+
+    /** The editor's own window inside this one, or 0. */
+    Window editorWindow() const
     {
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
-            return false;
-        XWindowAttributes attributes{};
-        const bool viewable = count > 0 && XGetWindowAttributes(display, children[0], &attributes) != 0 &&
-                              attributes.map_state == IsViewable;
+            return 0;
+        const Window first = count > 0 ? children[0] : 0;
         XFree(children);
+        return first;
+    }
+
+    /** A window of the editor's is shown in this one, and has painted most of it. */
+    bool showsAPaintedEditor() const
+    {
+        const auto editor = editorWindow();
+        XWindowAttributes attributes{};
+        const bool viewable = editor != 0 && XGetWindowAttributes(display, editor, &attributes) != 0 &&
+                              attributes.map_state == IsViewable;
         return viewable && paintedShare() > 0.9;
     }
 
@@ -84,11 +105,13 @@ enum class Closing
 };
 
 /** A plug-in instance whose editor a host opens: the view made, given its frame (which answers for
-    the run loop) and attached to a host window of the size the view asks for. */
+    the run loop, and resizes the host window when the view asks) and attached to a host window of the
+    size the view asks for. */
 struct OpenEditor
 {
-    OpenEditor(Display* display, const ComPtr<RunLoop>& loop)
-        : runLoop(loop), frame(makeHostObject<HostFrame>(loop))
+    OpenEditor(Display* display, const ComPtr<RunLoop>& loop,
+               HostFrame::Resizing resizing = HostFrame::Resizing::callsOnSize)
+        : runLoop(loop), frame(makeHostObject<HostFrame>(loop, resizing))
     {
         view = ComPtr<IPlugView>::adopt(plugin.controller->createView(vst::ViewType::kEditor));
         require(bool(view), "createView");
@@ -96,9 +119,17 @@ struct OpenEditor
                 "X11 embedding supported");
         require(view->getSize(&size) == kResultTrue, "getSize");
         window = std::make_unique<HostWindow>(display, size.getWidth(), size.getHeight());
+        frame->resizeWindow = [this](const ViewRect& newSize)
+        { window->resize(newSize.getWidth(), newSize.getHeight()); };
         require(view->setFrame(frame.get()) == kResultTrue, "setFrame");
         require(view->attached(window->id(), kPlatformTypeX11EmbedWindowID) == kResultTrue, "attached");
     }
+
+    // The frame may outlive this editor (the view holds it), its window does not.
+    ~OpenEditor() { frame->resizeWindow = nullptr; }
+
+    OpenEditor(const OpenEditor&) = delete;
+    OpenEditor& operator=(const OpenEditor&) = delete;
 
     /** Runs the host's loop until the editor shows, painted, in the host window. */
     bool show() const
@@ -187,23 +218,45 @@ template <class Base> struct X11Host : Base
     Display* display = nullptr;
 };
 
+/** The cases of the tables below print as their names. */
+template <class Case> auto operator<<(std::ostream& out, const Case& c) -> decltype(out << c.name)
+{
+    return out << c.name;
+}
+
+/** What one unregistration call takes off in the host's run loop. */
+struct RunLoopRule
+{
+    const char* name;
+    RunLoop::Rule rule;
+};
+
+const RunLoopRule runLoopRules[] = {
+    {"OneRegistrationPerCall", RunLoop::Rule::onePerCall},  // the SDK's reference host
+    {"AllRegistrationsPerCall", RunLoop::Rule::allPerCall}, // Ardour
+};
+
+/** A case of a table, under one of the run loop rules. */
+template <class Case> using UnderRule = std::tuple<Case, RunLoopRule>;
+
+template <class Case> std::string nameUnderRule(const testing::TestParamInfo<UnderRule<Case>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
 struct ClosingCase
 {
     const char* name;
     Closing order;
 };
 
-std::ostream& operator<<(std::ostream& out, const ClosingCase& c)
-{
-    return out << c.name;
-}
-
-using Vst3ViewClosing = X11Host<testing::TestWithParam<ClosingCase>>;
+using Vst3ViewClosing = X11Host<testing::TestWithParam<UnderRule<ClosingCase>>>;
 } // namespace
 
 TEST_P(Vst3ViewClosing, LeavesNothingWithTheRunLoopThenTheModuleUnloadsAndLoadsAgain)
 {
-    auto runLoop = makeHostObject<RunLoop>();
+    const auto& [closing, rule] = GetParam();
+    auto runLoop = makeHostObject<RunLoop>(rule.rule);
     const auto referencesBefore = runLoop->references();
     {
         OpenEditor editor(display, runLoop);
@@ -212,7 +265,7 @@ TEST_P(Vst3ViewClosing, LeavesNothingWithTheRunLoopThenTheModuleUnloadsAndLoadsA
         ASSERT_TRUE(editor.show()) << "the editor did not show in the host window";
         expectDispatching(*runLoop.get());
 
-        editor.close(GetParam().order);
+        editor.close(closing.order);
         expectNothingRegisteredWith(*runLoop.get());
     }
     EXPECT_EQ(runLoop->references(), referencesBefore) << "references to the run loop kept";
@@ -221,19 +274,20 @@ TEST_P(Vst3ViewClosing, LeavesNothingWithTheRunLoopThenTheModuleUnloadsAndLoadsA
     // is gone (this run loop never calls it again: the next editor gets one of its own).
     unloadTheModule();
 
-    auto nextRunLoop = makeHostObject<RunLoop>();
+    auto nextRunLoop = makeHostObject<RunLoop>(rule.rule);
     OpenEditor again(display, nextRunLoop);
     EXPECT_TRUE(again.show()) << "the editor did not show after the module was loaded again";
     again.close(Closing::frameFirst);
     expectNothingRegisteredWith(*nextRunLoop.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, Vst3ViewClosing,
-                         testing::Values(ClosingCase{"FrameTakenAwayThenRemoved", Closing::frameFirst},
-                                         ClosingCase{"RemovedThenFrameTakenAway", Closing::removedFirst},
-                                         ClosingCase{"ReleasedWhileAttached",
-                                                     Closing::releasedWhileAttached}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Orders, Vst3ViewClosing,
+    testing::Combine(testing::Values(ClosingCase{"FrameTakenAwayThenRemoved", Closing::frameFirst},
+                                     ClosingCase{"RemovedThenFrameTakenAway", Closing::removedFirst},
+                                     ClosingCase{"ReleasedWhileAttached", Closing::releasedWhileAttached}),
+                     testing::ValuesIn(runLoopRules)),
+    nameUnderRule<ClosingCase>);
 
 namespace
 {
@@ -244,19 +298,14 @@ struct TwoEditorsCase
     Closing firstClosing;
 };
 
-std::ostream& operator<<(std::ostream& out, const TwoEditorsCase& c)
-{
-    return out << c.name;
-}
-
-using Vst3TwoViews = X11Host<testing::TestWithParam<TwoEditorsCase>>;
+using Vst3TwoViews = X11Host<testing::TestWithParam<UnderRule<TwoEditorsCase>>>;
 } // namespace
 
 TEST_P(Vst3TwoViews, TheOpenEditorKeepsItsEventsAndTheLastLeavesNothing)
 {
-    const auto& param = GetParam();
-    auto firstLoop = makeHostObject<RunLoop>();
-    auto secondLoop = param.sharedRunLoop ? firstLoop : makeHostObject<RunLoop>();
+    const auto& [param, rule] = GetParam();
+    auto firstLoop = makeHostObject<RunLoop>(rule.rule);
+    auto secondLoop = param.sharedRunLoop ? firstLoop : makeHostObject<RunLoop>(rule.rule);
     const auto firstReferences = firstLoop->references(), secondReferences = secondLoop->references();
     {
         OpenEditor first(display, firstLoop), second(display, secondLoop);
@@ -281,9 +330,160 @@ TEST_P(Vst3TwoViews, TheOpenEditorKeepsItsEventsAndTheLastLeavesNothing)
     EXPECT_EQ(secondLoop->references(), secondReferences) << "references to the run loop kept";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Vst3TwoViews,
-                         testing::Values(TwoEditorsCase{"OneRunLoopFirstRemovedThenFrameTakenAway", true,
-                                                        Closing::removedFirst},
-                                         TwoEditorsCase{"OwnRunLoopsFirstReleasedWhileAttached", false,
-                                                        Closing::releasedWhileAttached}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Vst3TwoViews,
+    testing::Combine(testing::Values(TwoEditorsCase{"OneRunLoopFirstRemovedThenFrameTakenAway", true,
+                                                    Closing::removedFirst},
+                                     TwoEditorsCase{"OwnRunLoopsFirstReleasedWhileAttached", false,
+                                                    Closing::releasedWhileAttached}),
+                     testing::ValuesIn(runLoopRules)),
+    nameUnderRule<TwoEditorsCase>);
+
+namespace
+{
+using Size = std::pair<int, int>;
+
+/** The sizes another client's window takes, in order, from its ConfigureNotify events on the host's
+    connection. */
+class WindowSizes
+{
+public:
+    WindowSizes(Display* hostDisplay, Window watched) : display(hostDisplay), window(watched)
+    {
+        XSelectInput(display, window, StructureNotifyMask);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        last = {attributes.width, attributes.height};
+    }
+
+    /** Every size the window took since this was made. */
+    const std::vector<Size>& changes()
+    {
+        XSync(display, False);
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, window, ConfigureNotify, &event))
+            if (const Size size{event.xconfigure.width, event.xconfigure.height}; size != last)
+                sizes.push_back(last = size);
+        return sizes;
+    }
+
+    Size current()
+    {
+        changes();
+        return last;
+    }
+
+private:
+    Display* display;
+    Window window;
+    Size last;
+    std::vector<Size> sizes;
+};
+
+std::string describe(const std::vector<Size>& sizes)
+{
+    std::string text;
+    for (const auto& [width, height] : sizes)
+        text += " " + std::to_string(width) + "x" + std::to_string(height);
+    return text.empty() ? " none" : text;
+}
+
+/** Stores a GUI scale in the plug-in's settings file, as the settings dialog of another instance of
+    the plug-in does; an open editor watches the file. */
+void storeGuiScale(double scale)
+{
+    const auto file = testsupport::productFolder().getChildFile("settings.settings");
+    auto settings = juce::parseXML(file); // the instance has stored its installation id there
+    if (settings == nullptr)
+        settings = std::make_unique<juce::XmlElement>("PROPERTIES");
+    auto* value = settings->getChildByAttribute("name", "scale");
+    if (value == nullptr)
+    {
+        value = settings->createNewChildElement("VALUE");
+        value->setAttribute("name", "scale");
+    }
+    value->setAttribute("val", scale);
+
+    // The editor sees a change by the file's time in whole seconds, so the time moves on for sure.
+    const auto seen = file.getLastModificationTime();
+    require(file.replaceWithText(settings->toString()), "settings file written");
+    require(file.setLastModificationTime(seen + juce::RelativeTime::seconds(2.0)), "settings file's time");
+}
+
+/** How the editor is made to change its size. */
+enum class Rescaling
+{
+    guiScaleSetting,  // the plug-in's own GUI scale setting
+    hostContentScale, // the host's content scale factor
+};
+
+struct ResizeCase
+{
+    const char* name;
+    HostFrame::Resizing resizing;
+    Rescaling rescaling;
+};
+
+constexpr int resizeTimeoutMs = 5000;
+
+using Vst3ViewResizing = X11Host<testing::TestWithParam<ResizeCase>>;
+} // namespace
+
+// The editor grows as a user scales it, and the host grows its window when the view asks: the editor's
+// own window inside it must take the new size, in one step, and be painted all over, whether or not
+// the host calls onSize.
+TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
+{
+    const auto& param = GetParam();
+    auto runLoop = makeHostObject<RunLoop>();
+    OpenEditor editor(display, runLoop, param.resizing);
+    ASSERT_TRUE(editor.show()) << "the editor did not show in the host window";
+    const auto editorWindow = editor.window->editorWindow();
+    ASSERT_NE(editorWindow, 0u);
+    WindowSizes editorSizes(display, editorWindow);
+
+    constexpr double scale = 1.25;
+    const Size scaled{1025, 875}; // 820 x 700 at 1.25
+    auto& requests = editor.frame->resizeRequests;
+    requests.clear(); // the view asked for its size when it was attached
+    if (param.rescaling == Rescaling::guiScaleSetting)
+    {
+        storeGuiScale(scale);
+    }
+    else
+    {
+        auto scaling = editor.view.query<IPlugViewContentScaleSupport>();
+        ASSERT_TRUE(scaling) << "no content scale support";
+        ASSERT_EQ(scaling->setContentScaleFactor((IPlugViewContentScaleSupport::ScaleFactor)scale),
+                  kResultTrue);
+    }
+
+    ASSERT_TRUE(runLoop->pumpUntil([&] { return !requests.empty(); }, showTimeoutMs))
+        << "no resize asked for";
+
+    EXPECT_TRUE(runLoop->pumpUntil([&] { return editorSizes.current() == scaled; }, resizeTimeoutMs))
+        << "the editor's window took the sizes" << describe(editorSizes.changes());
+    runLoop->pump(500); // time for a second resize to show
+    EXPECT_EQ(editorSizes.changes(), std::vector<Size>{scaled})
+        << "the editor's window took the sizes" << describe(editorSizes.changes());
+    std::vector<Size> asked;
+    for (const auto& request : requests)
+        asked.emplace_back(request.getWidth(), request.getHeight());
+    EXPECT_EQ(asked, std::vector<Size>{scaled}) << "the view asked for the sizes" << describe(asked);
+    EXPECT_TRUE(runLoop->pumpUntil([&] { return editor.window->showsAPaintedEditor(); }, resizeTimeoutMs))
+        << "the editor is not painted over the whole of the grown host window";
+
+    editor.close(Closing::removedFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, Vst3ViewResizing,
+    testing::Values(ResizeCase{"GuiScaleSettingHostCallingOnSize", HostFrame::Resizing::callsOnSize,
+                               Rescaling::guiScaleSetting},
+                    ResizeCase{"GuiScaleSettingHostNotCallingOnSize",
+                               HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::guiScaleSetting},
+                    ResizeCase{"HostContentScaleHostCallingOnSize", HostFrame::Resizing::callsOnSize,
+                               Rescaling::hostContentScale},
+                    ResizeCase{"HostContentScaleHostNotCallingOnSize",
+                               HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::hostContentScale}),
+    testing::PrintToStringParamName());
