@@ -17,10 +17,8 @@ rm -rf "$installed"
 cp -r "$bundle" "$installed"
 echo "Installed $installed"
 
-product_folder="$(user_config_folder)/Kestrune/Drova Quen"
-factory="$product_folder/Presets/Factory"
-mkdir -p "$factory"
-cp -r factory-presets/. "$factory/"
+product_folder="$(product_config_folder)"
+factory="$(install_factory_presets)"
 echo "Installed the factory presets into $factory"
 
 manual="$(scripts/make-manual.sh build/release/manual)"

@@ -1,4 +1,5 @@
-# Shared by build.sh and test.sh: installing what is missing, and where JUCE puts the config folder.
+# Shared by build.sh, test.sh and the DAW check: installing what is missing, where JUCE puts the config
+# folder, and the factory presets in it.
 
 # Debian packages the build needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config juce-modules-source libcurl4-gnutls-dev libfreetype-dev
@@ -7,8 +8,10 @@ BUILD_PACKAGES=(cmake g++ make pkg-config juce-modules-source libcurl4-gnutls-de
 # The user manual is typeset at build time (scripts/make-manual.sh); xdg-utils gives the plug-in the
 # desktop's handler that opens it, the log folder and preset folders.
 MANUAL_PACKAGES=(groff ghostscript netpbm xdg-utils)
-# Further packages for the tests, the benchmarks and the fuzzers.
-TEST_PACKAGES=(libxtst-dev googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev)
+# Further packages for the tests, the benchmarks and the fuzzers; Ardour hosts the bundle in the DAW check
+# (tools/daw-check).
+TEST_PACKAGES=(libxtst-dev googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth clang libclang-rt-14-dev
+               ardour)
 
 install_missing_packages() {
     local missing=()
@@ -33,6 +36,18 @@ user_config_folder() {
         folder=${folder/#\$HOME/$HOME}
     fi
     if [ -n "$folder" ] && [ -d "$folder" ]; then echo "$folder"; else echo "$HOME/.config"; fi
+}
+
+# The plug-in's folder in JUCE's per-user application-data folder.
+product_config_folder() { echo "$(user_config_folder)/Kestrune/Drova Quen"; }
+
+# Installs the factory presets where the plug-in reads them for the user whose HOME is set; prints that folder.
+install_factory_presets() {
+    local factory
+    factory="$(product_config_folder)/Presets/Factory"
+    mkdir -p "$factory"
+    cp -r "$(dirname "${BASH_SOURCE[0]}")/../factory-presets/." "$factory/"
+    echo "$factory"
 }
 
 build_jobs() { nproc 2>/dev/null || echo 2; }

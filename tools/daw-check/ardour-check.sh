@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# Manual check (not part of CI) that a real DAW hosts the VST3 bundle: Ardour 7 scans it, runs it on a stereo
-# track, saves the session, reopens it with the plug-in and its parameters restored, and renders through it.
+# Checks that a real DAW hosts the VST3 bundle, headless: Ardour 7 scans it, runs it on a stereo track, saves
+# the session, reopens it with the plug-in and its parameters restored, and renders through it. Then Ardour's
+# own preset flows, each independent of the others:
+#   program: a factory program chosen from Ardour's preset list, Threshold moved after it, the session saved
+#            and reopened in a new process: every parameter and the track's peak are as saved (the move kept);
+#   preset:  an Ardour preset saved, every parameter it sets moved, the preset loaded back: the load returns
+#            within a time limit and the parameters and the peak are the preset's again.
+# ardour-check.lua says what each phase does. ctest runs this on the built bundle (tests/daw); by hand:
 #
 #   apt-get install --no-install-recommends ardour      # Debian 12: Ardour 7.3 with ardour7-lua
 #   tools/daw-check/ardour-check.sh "<build>/DrovaQuen_artefacts/Release/VST3/Drova Quen.vst3" [--no-export]
 #
-# Builds nothing. Everything runs in a temporary HOME (removed afterwards unless KEEP_HOME=1), with Ardour's
-# "None (Dummy)" audio backend. The logs are kept in a folder of their own (DAWCHECK_LOGS, else a new one
-# under /tmp), named at the end. Exits non-zero on any failure; the last lines say which step failed.
-# --no-export skips the offline render. A crash in any step fails the check (exit status 128+signal is printed).
+# Builds nothing. Everything runs in a temporary HOME (removed afterwards unless KEEP_HOME=1) with the factory
+# presets installed in it, with Ardour's "None (Dummy)" audio backend and an Xvfb display of its own (where
+# Xvfb is installed). Every Ardour run is bounded by DAWCHECK_TIMEOUT seconds (default 90): one that runs out
+# of time is killed and reported as a hang, naming the step it hung in. DAWCHECK_PRELOAD names a library to preload into the scanner and the Ardour
+# runs (ctest's: the tests' loopback-only name resolver). The logs are kept in a folder of their own
+# (DAWCHECK_LOGS, else a new one under /tmp), named at the end. --no-export skips the offline render.
+# Exits 0 when every flow passed, 1 when any failed (the last lines list what failed; a crash prints its exit
+# status 128+signal), 2 on wrong use, 77 when Ardour is not installed (ctest counts that as skipped).
 set -u
 
 # Ardour 7.3's AVX-512 buffer mixing (x86_avx512f_mix_buffers_no_gain, used when reading ports for an export)
@@ -18,9 +28,14 @@ set -u
 export ARDOUR_FPU_FLAGS=127
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# shellcheck source=../../scripts/common.sh
+source "$here/../../scripts/common.sh"
+# shellcheck source=../../tests/support/start-xvfb.sh
+source "$here/../../tests/support/start-xvfb.sh"
 bundle="${1:-}"
 runExport=1
 [[ "${2:-}" == "--no-export" ]] && runExport=0
+limit="${DAWCHECK_TIMEOUT:-90}"
 
 if [[ -z "$bundle" || ! -d "$bundle" ]]; then
     echo "usage: $0 <path/to/Drova Quen.vst3> [--no-export]" >&2
@@ -30,72 +45,135 @@ bundle="$(cd "$bundle" && pwd)"
 luaHost=/usr/bin/ardour7-lua
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 for tool in "$luaHost" "$scanner"; do
-    [[ -x "$tool" ]] || { echo "missing $tool: apt-get install --no-install-recommends ardour" >&2; exit 2; }
+    [[ -x "$tool" ]] || { echo "SKIPPED: missing $tool: apt-get install --no-install-recommends ardour" >&2; exit 77; }
 done
 
 export HOME
 HOME="$(mktemp -d -t daw-check.XXXXXX)"
-[[ "${KEEP_HOME:-0}" == 1 ]] || trap 'rm -rf "$HOME"' EXIT
+# shellcheck disable=SC2317 # run by the EXIT trap
+cleanUp() {
+    stop_xvfb
+    [[ "${KEEP_HOME:-0}" == 1 ]] || rm -rf "$HOME"
+}
+trap cleanUp EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
+# Ardour opens no window here, but the plug-in connects to the X display (to ":0" when DISPLAY is unset) and
+# ends with its process when that server goes away: a server of the check's own lives as long as the check.
+if command -v Xvfb >/dev/null 2>&1; then
+    start_xvfb || { echo "FAILED: no X display of the check's own" >&2; exit 1; }
+    export DISPLAY="$XVFB_DISPLAY"
+else
+    echo "note: no Xvfb; the plug-in uses the display ${DISPLAY:-:0 (DISPLAY is unset)}"
+fi
 logs="${DAWCHECK_LOGS:-$(mktemp -d -t daw-check-logs.XXXXXX)}"
-sessionDir="$HOME/sessions/dq-check"
 mkdir -p "$HOME/.vst3" "$logs" "$HOME/sessions"
-cp -r "$bundle" "$HOME/.vst3/"
-installed="$HOME/.vst3/$(basename "$bundle")"
+# A reused log folder keeps no log of an earlier check's run that this one does not repeat.
+rm -f "$logs"/{scan,create,verify,export,program-create,program-verify,preset}.log
+# Hosts find a bundle's module by the bundle's name: the copy is named after its module, whatever the given
+# folder is called.
+module="$(basename "$bundle"/Contents/x86_64-linux/*.so .so)"
+installed="$HOME/.vst3/$module.vst3"
+cp -r "$bundle" "$installed"
 # Ardour treats a cache entry as stale unless it is newer than the module; the scanner stamps the cache with
 # whole seconds, so a bundle copied within the same second would be skipped as "Updated". Backdate the copy.
 find "$installed" -exec touch -d "@$(($(date +%s) - 60))" {} +
-cd "$HOME"
+# The programs Ardour lists as the plug-in's presets are "Initial Patch" and these.
+export DAWCHECK_FACTORY_PRESETS
+DAWCHECK_FACTORY_PRESETS="$(install_factory_presets)"
+cd "$HOME" || exit 1
+preload=()
+[[ -n "${DAWCHECK_PRELOAD:-}" ]] && preload=("LD_PRELOAD=$DAWCHECK_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}")
 
-failed=0
+failures=()
 step() { echo "== $*"; }
-bad() { echo "FAIL: $*"; failed=1; }
+bad() { echo "FAIL: $*"; failures+=("$*"); }
 
-# Lines about the plug-in, its loading or the engine that a reader should see.
+# The check's own lines, and Ardour's lines about the plug-in, its loading or the engine that a reader should
+# see besides.
+checkLines='^(backend|scanned|plug-in|param|latency|rolling|export|program|preset|session|step|DAWCHECK)'
 showNotable() {
     grep -aiE 'vst3|drova|kestrune|plugin|plug-in|error|warn|latency|crash|fail|abort|corrupt|free\(\)' "$1" |
-        grep -avE "MP3 .*encoder is not available" | sed 's/^/   | /'
+        grep -avE "MP3 .*encoder is not available|$checkLines" | sed 's/^/   | /'
+}
+
+# Runs a command bounded by the time limit; says how it ended in $ended ("" when it exited 0).
+bounded() {
+    local started=$SECONDS
+    timeout -k 10 "$limit" env "${preload[@]}" "$@"
+    local rc=$?
+    ended=""
+    if (((rc == 124 || rc == 137) && SECONDS - started >= limit)); then
+        ended="HANG: did not finish within $limit s and was killed"
+    elif ((rc > 128)); then
+        ended="crashed: exit status $rc (signal $((rc - 128)))"
+    elif ((rc != 0)); then
+        ended="exited with $rc"
+    fi
 }
 
 # Ardour scans VST3 bundles out of process with this tool and caches the result; ardour7-lua then only
 # reads that cache (it never scans by itself).
 step "scan: $installed"
-timeout 60 env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -v -f "$installed" >"$logs/scan.log" 2>&1
-rc=$?
+bounded env LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" -v -f "$installed" >"$logs/scan.log" 2>&1
 sed 's/^/   | /' "$logs/scan.log"
-[[ $rc == 0 ]] || bad "scanner exited with $rc"
-grep -q "Found Plugin: Drova Quen" "$logs/scan.log" || bad "scanner did not find the plug-in"
+scanned=0
+if [[ -n "$ended" ]]; then
+    bad "scan: the scanner $ended"
+elif ! grep -q "Found Plugin: Drova Quen" "$logs/scan.log"; then
+    bad "scan: the scanner did not find the plug-in"
+else
+    scanned=1
+fi
 
+# runPhase PHASE SESSION: one ardour7-lua run of ardour-check.lua on the session $HOME/sessions/SESSION.
 runPhase() {
-    local phase="$1" log="$logs/$1.log"
+    local phase="$1" session="$2" log="$logs/$1.log" started=$SECONDS
     step "$phase"
-    timeout 120 "$luaHost" "$here/ardour-check.lua" "$phase" "$sessionDir" dq-check >"$log" 2>&1
-    local rc=$?
-    grep -aE '^(backend|scanned|plug-in|param|latency|rolling|export|DAWCHECK)' "$log" | sed 's/^/   | /'
+    bounded "$luaHost" "$here/ardour-check.lua" "$phase" "$HOME/sessions/$session" "$session" >"$log" 2>&1
+    grep -aE "$checkLines" "$log" | sed 's/^/   | /'
+    echo "   took $((SECONDS - started)) s"
     echo "   notable log lines:"
     showNotable "$log"
-    if [[ $rc != 0 ]]; then
-        bad "$phase: ardour7-lua exited with $rc$( ((rc > 128)) && echo " (signal $((rc - 128)))")"
-    elif grep -aq "^DAWCHECK FAIL" "$log" || ! grep -aqx "DAWCHECK PASS $phase" "$log"; then
-        # Judged by the check's own lines: Ardour may print more after them.
-        bad "$phase: the Lua check did not pass"
+    # Judged by the check's own lines (Ardour may print more after them), and by how the run ended: each
+    # failed check once, then a hang or a crash with the step it happened in.
+    local before=${#failures[@]} message last
+    while IFS= read -r message; do
+        bad "$phase: $message"
+    done < <(grep -a '^DAWCHECK FAIL: ' "$log" | cut -c16- | grep -v ' check(s) failed$' | awk '!seen[$0]++')
+    last="$(grep -a '^step: ' "$log" | tail -n 1 | cut -c7-)"
+    if [[ -n "$ended" && ( "$ended" != "exited with 1" || ${#failures[@]} == "$before" ) ]]; then
+        bad "$phase: ardour7-lua $ended, in the step: ${last:-(none started)}"
+    elif ! grep -aqx "DAWCHECK PASS $phase" "$log" && [[ ${#failures[@]} == "$before" ]]; then
+        bad "$phase: no pass reported, in the step: ${last:-(none started)}"
     fi
+    [[ ${#failures[@]} == "$before" ]]
 }
 
-[[ $failed == 0 ]] && runPhase create
-if [[ $failed == 0 ]]; then
-    scanLog="$HOME/.config/ardour7/plugin_metadata/scan_log"
+# The session's plug-in element as saved, and Ardour's scan log entry for the bundle.
+savedSession() {
+    local file="$HOME/sessions/dq-check/dq-check.ardour"
+    local scanLog="$HOME/.config/ardour7/plugin_metadata/scan_log"
     echo "   Ardour scan log entry: $(grep -a 'type="VST3"' "$scanLog" 2>/dev/null | sed 's/^ *//')"
-    grep -aq 'type="VST3".*scan-result="0"' "$scanLog" || bad "Ardour's scan log has no clean VST3 entry"
-    step "saved session: $sessionDir/dq-check.ardour"
-    grep -aoE '<Processor [^>]*name="Drova Quen"[^>]*>' "$sessionDir/dq-check.ardour" | cut -c1-200 | sed 's/^/   | /'
-    grep -aq 'name="Drova Quen"' "$sessionDir/dq-check.ardour" || bad "saved session does not mention the plug-in"
-fi
-[[ $failed == 0 ]] && runPhase verify
-[[ $failed == 0 && $runExport == 1 ]] && runPhase export
+    grep -aq 'type="VST3".*scan-result="0"' "$scanLog" || { bad "Ardour's scan log has no clean VST3 entry"; return 1; }
+    step "saved session: $file"
+    grep -aoE '<Processor [^>]*name="Drova Quen"[^>]*>' "$file" | cut -c1-200 | sed 's/^/   | /'
+    grep -aq 'name="Drova Quen"' "$file" || { bad "saved session does not mention the plug-in"; return 1; }
+}
 
-if [[ $failed == 0 ]]; then
-    echo "PASS: Ardour scanned, ran, saved and restored the plug-in (logs in $logs)"
+if [[ $scanned == 1 ]]; then
+    runPhase create dq-check && savedSession && runPhase verify dq-check &&
+        { [[ $runExport == 0 ]] || runPhase export dq-check; }
+    runPhase program-create dq-program && runPhase program-verify dq-program
+    runPhase preset dq-preset
+fi
+
+if [[ ${#failures[@]} == 0 ]]; then
+    echo "PASS: Ardour scanned, ran, saved and restored the plug-in, kept a move after a program through a"
+    echo "      reopen, and loaded an Ardour preset back in $SECONDS s (logs in $logs)"
     exit 0
 fi
-echo "FAILED (logs in $logs)"
+echo "FAILED after $SECONDS s (logs in $logs):"
+printf '  %s\n' "${failures[@]}"
 exit 1
