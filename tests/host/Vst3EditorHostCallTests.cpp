@@ -30,14 +30,6 @@ void clickEditorAt(RunLoop& runLoop, juce::Point<int> position)
 constexpr juce::Point<int> savePresetButton{511, 19};
 constexpr juce::Point<int> saveDialogSaveButton{525, 340};
 
-/** A state of another sound than the presets': the non-default settings, "Initial Patch" current. */
-std::vector<char> anotherSound()
-{
-    PluginInstance source;
-    applyNonDefaultSettings(source);
-    return source.componentState();
-}
-
 struct EditorHostCallCase
 {
     const char* name;
@@ -115,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                            }},
         EditorHostCallCase{
             "StateRestore",
-            [](OpenEditor& editor, vst::ParamID) { editor.plugin.restoreState(anotherSound()); },
+            [](OpenEditor& editor, vst::ParamID) { editor.plugin.restoreState(stateOfNonDefaultSettings()); },
             [](OpenEditor& editor, vst::ParamID programId)
             { return heardOfNewValues(editor) && hostReadsProgramAndThreshold(editor, programId, 0, -7.5); }},
         EditorHostCallCase{"ControllerSyncOnly",
@@ -147,3 +139,34 @@ INSTANTIATE_TEST_SUITE_P(
                                                                    FactoryPresets::alpha.threshold);
                            }}),
     testing::PrintToStringParamName());
+
+namespace
+{
+using Vst3EditorStaleHostWrites = X11Host<testing::Test>;
+}
+
+// With the editor attached the host hears of a program change from its run loop: a write of the
+// threshold it knew before, made until then, is stale and is ignored; one made after it is the host's.
+TEST_F(Vst3EditorStaleHostWrites, AreIgnoredUntilTheRunLoopHasToldTheHost)
+{
+    FactoryPresets presets;
+    auto runLoop = makeHostObject<RunLoop>();
+    OpenEditor editor(display, runLoop);
+    ASSERT_TRUE(editor.show()) << "the editor did not show in the host window";
+    auto& plugin = editor.plugin;
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    const auto threshold = plugin.idOf("Threshold");
+    constexpr double before = -15.0;
+    plugin.controller->setParamNormalized(threshold, normalized("Threshold", before));
+    plugin.handler->restartFlags = 0;
+
+    plugin.controller->setParamNormalized(programId, plugin.controller->plainParamToNormalized(programId, 2));
+    plugin.controller->setParamNormalized(threshold, normalized("Threshold", before));
+    ASSERT_TRUE(runLoop->pumpUntil([&] { return heardOfNewValues(editor); }, hearTimeoutMs));
+    EXPECT_TRUE(hostReadsProgramAndThreshold(editor, programId, 2, FactoryPresets::beta.threshold))
+        << "the stale write was taken";
+
+    plugin.controller->setParamNormalized(threshold, normalized("Threshold", before));
+    EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), before, 1e-4);
+    editor.close(Closing::removedFirst);
+}

@@ -147,6 +147,12 @@ TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
 
 namespace
 {
+/** The rows of the tables below print as their names. */
+template <class Case> auto operator<<(std::ostream& out, const Case& row) -> decltype(out << row.name)
+{
+    return out << row.name;
+}
+
 /** A call the host makes into the plug-in that changes its sound. */
 struct HostCallCase
 {
@@ -154,24 +160,7 @@ struct HostCallCase
     std::function<void(PluginInstance&, vst::ParamID programId)> call;
 };
 
-void PrintTo(const HostCallCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-/** A state of another sound than the presets': the non-default settings, "Initial Patch" current. */
-std::vector<char> anotherSound()
-{
-    PluginInstance source;
-    applyNonDefaultSettings(source);
-    return source.componentState();
-}
-
-struct Vst3HostCalls : testing::TestWithParam<HostCallCase>
-{
-    FactoryPresets presets;
-    PluginInstance plugin;
-};
+using Vst3HostCalls = Vst3WithPresetsAndParam<HostCallCase>;
 } // namespace
 
 // Hosts hold a lock around their calls into the plug-in and take it again in their component handler;
@@ -201,14 +190,14 @@ INSTANTIATE_TEST_SUITE_P(
                                          programId, plugin.controller->plainParamToNormalized(programId, 2));
                                  }},
                     HostCallCase{"StateRestore", [](PluginInstance& plugin, vst::ParamID)
-                                 { plugin.restoreState(anotherSound()); }},
+                                 { plugin.restoreState(stateOfNonDefaultSettings()); }},
                     HostCallCase{"ControllerSyncOnly",
                                  [](PluginInstance& plugin, vst::ParamID)
                                  {
                                      auto stream = makeHostObject<MemoryStream>(plugin.componentState());
                                      plugin.controller->setComponentState(stream.get());
                                  }}),
-    [](const testing::TestParamInfo<HostCallCase>& row) { return std::string(row.param.name); });
+    testing::PrintToStringParamName());
 
 namespace
 {
@@ -222,16 +211,7 @@ struct AfterProgramChangeCase
     int expectedProgram;
 };
 
-void PrintTo(const AfterProgramChangeCase& row, std::ostream* out)
-{
-    *out << row.name;
-}
-
-struct Vst3AfterProgramChange : testing::TestWithParam<AfterProgramChangeCase>
-{
-    FactoryPresets presets;
-    PluginInstance plugin;
-};
+using Vst3AfterProgramChange = Vst3WithPresetsAndParam<AfterProgramChangeCase>;
 
 constexpr double hostThreshold = -9.0;
 } // namespace
@@ -289,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AfterProgramChangeCase{"StateRestore",
                                [](PluginInstance& plugin, ParameterChanges&)
-                               { ASSERT_EQ(plugin.restoreState(anotherSound()), kResultTrue); },
+                               { ASSERT_EQ(plugin.restoreState(stateOfNonDefaultSettings()), kResultTrue); },
                                {{"threshold", -7.5}, {"out_gain", -2.0}, {"shape", 0.6}, {"in_gain", 4.5}},
                                0},
         AfterProgramChangeCase{"ControllerParameterChange",
@@ -309,4 +289,81 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                {{"threshold", hostThreshold}, {"out_gain", FactoryPresets::beta.outGain}},
                                2}),
-    [](const testing::TestParamInfo<AfterProgramChangeCase>& row) { return std::string(row.param.name); });
+    testing::PrintToStringParamName());
+
+namespace
+{
+/** A call of the host's that changes the sound, made while the host holds its lock, after which the
+    host, not yet told, writes back the threshold it knew before: as Ardour does when it next reads a
+    parameter whose value its own controls set. */
+struct StaleWriteCase
+{
+    const char* name;
+    std::function<void(PluginInstance&, vst::ParamID programId, const std::vector<char>& savedPreset)> change;
+    double thresholdAfterTheChange;
+};
+
+using Vst3StaleHostWrites = Vst3WithPresetsAndParam<StaleWriteCase>;
+
+constexpr double thresholdTheHostKnew = -15.0;
+} // namespace
+
+TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenTold)
+{
+    const auto& param = GetParam();
+    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
+    ASSERT_NE(programId, noParameter);
+    const auto threshold = plugin.idOf("Threshold"), outGain = plugin.idOf("Out Gain");
+
+    // A sound of the host's own to save as its preset (threshold -6, out gain -2), then another.
+    plugin.controller->setParamNormalized(threshold, normalized("Threshold", -6.0));
+    plugin.controller->setParamNormalized(outGain, normalized("Out Gain", -2.0));
+    const auto savedPreset = plugin.componentState();
+    plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
+    // What the instance's creation had the host told has reached it.
+    ASSERT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged));
+    plugin.handler->restartFlags = 0;
+
+    {
+        const auto hostLock = plugin.handler->holdHostLock();
+        param.change(plugin, programId, savedPreset);
+        plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
+        // Any other value the host sets meanwhile is its own.
+        plugin.controller->setParamNormalized(outGain, normalized("Out Gain", 1.5));
+    }
+    ASSERT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged)) << "the host was not told";
+
+    auto values = stateParameterValues(plugin.componentState());
+    EXPECT_NEAR(values.at("threshold"), param.thresholdAfterTheChange, 1e-4) << "the stale write was taken";
+    EXPECT_NEAR(values.at("out_gain"), 1.5, 1e-4) << "the host's own write was ignored";
+    EXPECT_NEAR(plugin.controller->getParamNormalized(threshold),
+                normalized("Threshold", param.thresholdAfterTheChange), 1e-6)
+        << "the host reads another value than the plug-in has";
+
+    // Once told (the plug-in's message thread may still be finishing with that), the host may set any
+    // value, the one it had before included.
+    EXPECT_TRUE(waitUntil(
+        [&]
+        {
+            plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
+            return std::abs(stateParameterValues(plugin.componentState()).at("threshold") -
+                            thresholdTheHostKnew) < 1e-4;
+        }))
+        << "the host's write of the value it had before stayed ignored";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Vst3StaleHostWrites,
+    testing::Values(
+        StaleWriteCase{"HostPresetLoaded",
+                       [](PluginInstance& plugin, vst::ParamID, const std::vector<char>& savedPreset)
+                       { plugin.restoreState(savedPreset); },
+                       -6.0},
+        StaleWriteCase{"ProgramChosen",
+                       [](PluginInstance& plugin, vst::ParamID programId, const std::vector<char>&)
+                       {
+                           plugin.controller->setParamNormalized(
+                               programId, plugin.controller->plainParamToNormalized(programId, 2));
+                       },
+                       FactoryPresets::beta.threshold}),
+    testing::PrintToStringParamName());

@@ -326,4 +326,11 @@ void applyNonDefaultSettings(PluginInstance& plugin)
                     kResultOk,
                 "setParamNormalized");
 }
+
+std::vector<char> stateOfNonDefaultSettings()
+{
+    PluginInstance source;
+    applyNonDefaultSettings(source);
+    return source.componentState();
+}
 } // namespace vst3host

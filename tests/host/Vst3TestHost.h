@@ -290,6 +290,15 @@ public:
     std::atomic<int> messagesCreated{0};
 };
 
+/** Waits (generously, without judging the time) until the condition holds, for what the plug-in does
+    on a thread of its own; whether it held. */
+inline bool waitUntil(const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 1000 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
+
 /** Whether the calling thread is inside a call the host's run loop makes to one of the plug-in's
     handlers or timers (RunLoop below): on the host's thread, the plug-in's own time. */
 bool insideRunLoopDispatch();
@@ -343,12 +352,18 @@ public:
         return check("notifyProgramListChange");
     }
 
-    /** Waits (generously, without judging the time) until restartComponent brought these flags. */
+    /** Waits (see waitUntil) until restartComponent brought these flags. */
     bool waitForRestartFlags(int32 flags) const
     {
-        for (int i = 0; i < 1000 && (restartFlags.load() & flags) != flags; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return (restartFlags.load() & flags) == flags;
+        return waitUntil([&] { return (restartFlags.load() & flags) == flags; });
+    }
+
+    /** Holds the host's lock while the result lives, as such hosts do around their calls into the
+        plug-in: a call to this handler from another thread (the plug-in's own message thread) waits
+        until it is let go. */
+    [[nodiscard]] std::unique_lock<std::mutex> holdHostLock()
+    {
+        return std::unique_lock<std::mutex>(hostLock);
     }
 
     /** The calls made on the host's thread from inside its calls into the plug-in, by name. */
@@ -374,7 +389,11 @@ public:
 private:
     tresult check(const char* call)
     {
-        if (std::this_thread::get_id() == hostThread && !insideRunLoopDispatch())
+        if (std::this_thread::get_id() != hostThread)
+        {
+            const std::lock_guard<std::mutex> waitForTheHost(hostLock);
+        }
+        else if (!insideRunLoopDispatch())
         {
             const std::lock_guard<std::mutex> lock(mutex);
             insideHostCalls.emplace_back(call);
@@ -383,6 +402,7 @@ private:
     }
 
     const std::thread::id hostThread = std::this_thread::get_id();
+    std::mutex hostLock;
     mutable std::mutex mutex;
     std::vector<std::string> insideHostCalls;
     std::map<vst::ParamID, vst::ParamValue> editedValues;
@@ -1294,6 +1314,13 @@ struct Vst3WithPresets : testing::Test
     PluginInstance plugin;
 };
 
+/** The same for each case of a table. */
+template <class Case> struct Vst3WithPresetsAndParam : testing::TestWithParam<Case>
+{
+    FactoryPresets presets;
+    PluginInstance plugin;
+};
+
 //==============================================================================
 // Shared by several topics
 
@@ -1305,5 +1332,8 @@ void expectDelayedByTheLatency(const Signal& input, const Signal& output);
 extern const std::vector<std::tuple<const char*, const char*, double>> nonDefaultSettings;
 
 void applyNonDefaultSettings(PluginInstance& plugin);
+
+/** The state of a fresh instance given those settings ("Initial Patch" current). */
+std::vector<char> stateOfNonDefaultSettings();
 
 } // namespace vst3host
