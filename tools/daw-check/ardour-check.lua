@@ -520,3 +520,8 @@ end
 
 check(failures == 0, failures .. " check(s) failed")
 print("DAWCHECK PASS " .. phase)
+-- The phase is done and its session closed. Ardour 7.3's own clean-up at exit (ARDOUR::cleanup, in
+-- liblrdf's lrdf_free_closure_hash) crashes now and then, with or without any plug-in (about 1 run in 100
+-- under load, seen with a session of an empty track): leave before it.
+io.stdout:flush()
+os.exit(0)
