@@ -119,25 +119,31 @@ INSTANTIATE_TEST_SUITE_P(
                            [](OpenEditor& editor, vst::ParamID) { return heardOfNewValues(editor); }},
         // The user saves "Alpha" (the current preset's name, which the dialog offers) into the user
         // folder: the list grows to four programs, and the saved one, the fourth, is current.
-        EditorHostCallCase{"SaveFromTheEditor",
-                           [](OpenEditor& editor, vst::ParamID programId)
-                           {
-                               editor.plugin.controller->setParamNormalized(
-                                   programId, editor.plugin.controller->plainParamToNormalized(programId, 1));
-                               editor.runLoop->pumpUntil([&] { return heardOfNewValues(editor); },
-                                                         hearTimeoutMs);
-                               editor.plugin.handler->restartFlags = 0;
-                               clickEditorAt(*editor.runLoop.get(), savePresetButton);
-                               editor.runLoop->pump(300);
-                               clickEditorAt(*editor.runLoop.get(), saveDialogSaveButton);
-                           },
-                           [](OpenEditor& editor, vst::ParamID programId)
-                           {
-                               return editor.plugin.handler->programListChanges.load() > 0 &&
-                                      programCount(editor) == 4 && heardOfNewValues(editor) &&
-                                      hostReadsProgramAndThreshold(editor, programId, 3,
-                                                                   FactoryPresets::alpha.threshold);
-                           }}),
+        EditorHostCallCase{
+            "SaveFromTheEditor",
+            [](OpenEditor& editor, vst::ParamID programId)
+            {
+                editor.plugin.controller->setParamNormalized(
+                    programId, editor.plugin.controller->plainParamToNormalized(programId, 1));
+                editor.runLoop->pumpUntil([&] { return heardOfNewValues(editor); }, hearTimeoutMs);
+                editor.plugin.handler->restartFlags = 0;
+                const auto underTheDialog =
+                    editor.window->pixelAt(saveDialogSaveButton.x, saveDialogSaveButton.y);
+                clickEditorAt(*editor.runLoop.get(), savePresetButton);
+                editor.runLoop->pumpUntil(
+                    [&] {
+                        return editor.window->pixelAt(saveDialogSaveButton.x, saveDialogSaveButton.y) !=
+                               underTheDialog;
+                    },
+                    hearTimeoutMs);
+                clickEditorAt(*editor.runLoop.get(), saveDialogSaveButton);
+            },
+            [](OpenEditor& editor, vst::ParamID programId)
+            {
+                return editor.plugin.handler->programListChanges.load() > 0 && programCount(editor) == 4 &&
+                       heardOfNewValues(editor) &&
+                       hostReadsProgramAndThreshold(editor, programId, 3, FactoryPresets::alpha.threshold);
+            }}),
     testing::PrintToStringParamName());
 
 namespace

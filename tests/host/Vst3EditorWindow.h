@@ -57,6 +57,17 @@ public:
         return first;
     }
 
+    /** The colour this window shows at a point (the editor's pixels where it lies). */
+    unsigned long pixelAt(int x, int y) const
+    {
+        auto* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return background;
+        const auto pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        return pixel;
+    }
+
     /** A window of the editor's is shown in this one, and has painted most of it. */
     bool showsAPaintedEditor() const
     {

@@ -171,7 +171,7 @@ TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeOnlyAfterItsCallHasReturned)
 {
     const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
     ASSERT_NE(programId, noParameter);
-    plugin.handler->restartFlags = 0;
+    plugin.clearCreationNotices();
 
     GetParam().call(plugin, programId);
 
@@ -320,9 +320,7 @@ TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenTold)
     plugin.controller->setParamNormalized(outGain, normalized("Out Gain", -2.0));
     const auto savedPreset = plugin.componentState();
     plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
-    // What the instance's creation had the host told has reached it.
-    ASSERT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged));
-    plugin.handler->restartFlags = 0;
+    plugin.clearCreationNotices();
 
     {
         const auto hostLock = plugin.handler->holdHostLock();

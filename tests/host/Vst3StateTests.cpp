@@ -28,6 +28,7 @@ TEST(Vst3State, RoundTripIntoAFreshInstance)
     EXPECT_EQ(xml->getStringAttribute("version"), "1.1.0");
 
     PluginInstance target;
+    target.clearCreationNotices();
     EXPECT_EQ(target.restoreState(saved), kResultTrue);
     EXPECT_EQ(target.componentState(), saved) << "the restored instance saves the same bytes";
     for (const auto& [id, value] : controllerValues)

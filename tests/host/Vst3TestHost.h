@@ -947,6 +947,15 @@ public:
         expectNoHandlerCallsInsideHostCalls();
     }
 
+    /** Waits until the host has heard of what creating the instance changed (the controller's first
+        sync, told once that call had returned), then clears the record: what the host hears of next
+        comes from what the test does. */
+    void clearCreationNotices()
+    {
+        require(handler->waitForRestartFlags(vst::kParamValuesChanged), "the creation's restart");
+        handler->restartFlags = 0;
+    }
+
     /** Fails the test for every call the plug-in made to the component handler from inside one of the
         host's calls on the host's thread (see ComponentHandler). */
     void expectNoHandlerCallsInsideHostCalls() const
@@ -1308,18 +1317,16 @@ private:
     juce::File folder = testsupport::productFolder().getChildFile("Presets/Factory");
 };
 
-struct Vst3WithPresets : testing::Test
+template <class Base = testing::Test> struct WithPresets : Base
 {
     FactoryPresets presets;
     PluginInstance plugin;
 };
 
+using Vst3WithPresets = WithPresets<>;
+
 /** The same for each case of a table. */
-template <class Case> struct Vst3WithPresetsAndParam : testing::TestWithParam<Case>
-{
-    FactoryPresets presets;
-    PluginInstance plugin;
-};
+template <class Case> using Vst3WithPresetsAndParam = WithPresets<testing::TestWithParam<Case>>;
 
 //==============================================================================
 // Shared by several topics
