@@ -34,7 +34,7 @@ struct EditorHostCallCase
 {
     const char* name;
     /** What the host (or, through the editor, the user) does. */
-    std::function<void(OpenEditor&, vst::ParamID programId)> act;
+    std::function<void(OpenEditor&)> act;
     /** Whether the host has heard of all of it. */
     std::function<bool(OpenEditor&, vst::ParamID programId)> hostHasHeard;
 };
@@ -82,7 +82,7 @@ TEST_P(Vst3EditorHostCalls, TheHostHearsOfTheChangeFromItsRunLoopOnly)
     ASSERT_NE(programId, noParameter);
     editor.plugin.handler->restartFlags = 0;
 
-    param.act(editor, programId);
+    param.act(editor);
     EXPECT_TRUE(runLoop->pumpUntil([&] { return param.hostHasHeard(editor, programId); }, hearTimeoutMs))
         << "the host has not heard of the change";
 
@@ -93,25 +93,20 @@ TEST_P(Vst3EditorHostCalls, TheHostHearsOfTheChangeFromItsRunLoopOnly)
 INSTANTIATE_TEST_SUITE_P(
     Table, Vst3EditorHostCalls,
     testing::Values(
-        EditorHostCallCase{"ProgramChangeFromTheHost",
-                           [](OpenEditor& editor, vst::ParamID programId)
-                           {
-                               editor.plugin.controller->setParamNormalized(
-                                   programId, editor.plugin.controller->plainParamToNormalized(programId, 2));
-                           },
-                           [](OpenEditor& editor, vst::ParamID programId)
-                           {
-                               return heardOfNewValues(editor) &&
-                                      hostReadsProgramAndThreshold(editor, programId, 2,
-                                                                   FactoryPresets::beta.threshold);
-                           }},
+        EditorHostCallCase{
+            "ProgramChangeFromTheHost", [](OpenEditor& editor) { editor.plugin.chooseProgram(2); },
+            [](OpenEditor& editor, vst::ParamID programId)
+            {
+                return heardOfNewValues(editor) &&
+                       hostReadsProgramAndThreshold(editor, programId, 2, FactoryPresets::beta.threshold);
+            }},
         EditorHostCallCase{
             "StateRestore",
-            [](OpenEditor& editor, vst::ParamID) { editor.plugin.restoreState(stateOfNonDefaultSettings()); },
+            [](OpenEditor& editor) { editor.plugin.restoreState(stateOfNonDefaultSettings()); },
             [](OpenEditor& editor, vst::ParamID programId)
             { return heardOfNewValues(editor) && hostReadsProgramAndThreshold(editor, programId, 0, -7.5); }},
         EditorHostCallCase{"ControllerSyncOnly",
-                           [](OpenEditor& editor, vst::ParamID)
+                           [](OpenEditor& editor)
                            {
                                auto stream = makeHostObject<MemoryStream>(editor.plugin.componentState());
                                editor.plugin.controller->setComponentState(stream.get());
@@ -121,10 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
         // folder: the list grows to four programs, and the saved one, the fourth, is current.
         EditorHostCallCase{
             "SaveFromTheEditor",
-            [](OpenEditor& editor, vst::ParamID programId)
+            [](OpenEditor& editor)
             {
-                editor.plugin.controller->setParamNormalized(
-                    programId, editor.plugin.controller->plainParamToNormalized(programId, 1));
+                editor.plugin.chooseProgram(1);
                 editor.runLoop->pumpUntil([&] { return heardOfNewValues(editor); }, hearTimeoutMs);
                 editor.plugin.handler->restartFlags = 0;
                 const auto underTheDialog =
@@ -166,7 +160,7 @@ TEST_F(Vst3EditorStaleHostWrites, AreIgnoredUntilTheRunLoopHasToldTheHost)
     plugin.controller->setParamNormalized(threshold, normalized("Threshold", before));
     plugin.handler->restartFlags = 0;
 
-    plugin.controller->setParamNormalized(programId, plugin.controller->plainParamToNormalized(programId, 2));
+    plugin.chooseProgram(2);
     plugin.controller->setParamNormalized(threshold, normalized("Threshold", before));
     ASSERT_TRUE(runLoop->pumpUntil([&] { return heardOfNewValues(editor); }, hearTimeoutMs));
     EXPECT_TRUE(hostReadsProgramAndThreshold(editor, programId, 2, FactoryPresets::beta.threshold))

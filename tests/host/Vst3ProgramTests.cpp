@@ -76,9 +76,7 @@ TEST_F(Vst3WithPresets, ProgramChangeLoadsThePresetAndTheStateRemembersIt)
 {
     const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
     ASSERT_NE(programId, noParameter);
-    ASSERT_EQ(plugin.controller->setParamNormalized(programId,
-                                                    plugin.controller->plainParamToNormalized(programId, 2)),
-              kResultOk);
+    ASSERT_EQ(plugin.chooseProgram(2), kResultOk);
 
     const auto saved = plugin.componentState();
     const auto values = stateParameterValues(saved);
@@ -119,7 +117,7 @@ TEST_F(Vst3WithPresets, OutOfRangeProgramValuesLoadNothingUnexpected)
     const auto initialPatch = stateParameterValues(plugin.componentState());
 
     // From "Alpha", so that loading program 0 (the "Initial Patch") would show as a change too.
-    plugin.controller->setParamNormalized(programId, plugin.controller->plainParamToNormalized(programId, 1));
+    plugin.chooseProgram(1);
     const auto alpha = stateParameterValues(plugin.componentState());
     ASSERT_NEAR(alpha.at("threshold"), FactoryPresets::alpha.threshold, 1e-4);
     ASSERT_NE(alpha, initialPatch);
@@ -157,7 +155,7 @@ template <class Case> auto operator<<(std::ostream& out, const Case& row) -> dec
 struct HostCallCase
 {
     const char* name;
-    std::function<void(PluginInstance&, vst::ParamID programId)> call;
+    std::function<void(PluginInstance&)> call;
 };
 
 using Vst3HostCalls = Vst3WithPresetsAndParam<HostCallCase>;
@@ -169,11 +167,9 @@ using Vst3HostCalls = Vst3WithPresetsAndParam<HostCallCase>;
 // with an editor attached are in the view tests.
 TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeOnlyAfterItsCallHasReturned)
 {
-    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
-    ASSERT_NE(programId, noParameter);
     plugin.clearCreationNotices();
 
-    GetParam().call(plugin, programId);
+    GetParam().call(plugin);
 
     EXPECT_TRUE(plugin.handler->callsInsideHostCalls().empty());
     EXPECT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged))
@@ -183,16 +179,11 @@ TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeOnlyAfterItsCallHasReturned)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Vst3HostCalls,
-    testing::Values(HostCallCase{"ProgramChange",
-                                 [](PluginInstance& plugin, vst::ParamID programId)
-                                 {
-                                     plugin.controller->setParamNormalized(
-                                         programId, plugin.controller->plainParamToNormalized(programId, 2));
-                                 }},
-                    HostCallCase{"StateRestore", [](PluginInstance& plugin, vst::ParamID)
+    testing::Values(HostCallCase{"ProgramChange", [](PluginInstance& plugin) { plugin.chooseProgram(2); }},
+                    HostCallCase{"StateRestore", [](PluginInstance& plugin)
                                  { plugin.restoreState(stateOfNonDefaultSettings()); }},
                     HostCallCase{"ControllerSyncOnly",
-                                 [](PluginInstance& plugin, vst::ParamID)
+                                 [](PluginInstance& plugin)
                                  {
                                      auto stream = makeHostObject<MemoryStream>(plugin.componentState());
                                      plugin.controller->setComponentState(stream.get());
@@ -225,9 +216,7 @@ TEST_P(Vst3AfterProgramChange, NoQueuedValueOverridesWhatTheHostDidLast)
     const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
     ASSERT_NE(programId, noParameter);
 
-    ASSERT_EQ(plugin.controller->setParamNormalized(programId,
-                                                    plugin.controller->plainParamToNormalized(programId, 2)),
-              kResultOk);
+    ASSERT_EQ(plugin.chooseProgram(2), kResultOk);
     ASSERT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), FactoryPresets::beta.threshold,
                 1e-4);
 
@@ -299,7 +288,7 @@ namespace
 struct StaleWriteCase
 {
     const char* name;
-    std::function<void(PluginInstance&, vst::ParamID programId, const std::vector<char>& savedPreset)> change;
+    std::function<void(PluginInstance&, const std::vector<char>& savedPreset)> change;
     double thresholdAfterTheChange;
 };
 
@@ -311,8 +300,6 @@ constexpr double thresholdTheHostKnew = -15.0;
 TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenTold)
 {
     const auto& param = GetParam();
-    const auto programId = plugin.idWithFlag(vst::ParameterInfo::kIsProgramChange);
-    ASSERT_NE(programId, noParameter);
     const auto threshold = plugin.idOf("Threshold"), outGain = plugin.idOf("Out Gain");
 
     // A sound of the host's own to save as its preset (threshold -6, out gain -2), then another.
@@ -324,7 +311,7 @@ TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenTold)
 
     {
         const auto hostLock = plugin.handler->holdHostLock();
-        param.change(plugin, programId, savedPreset);
+        param.change(plugin, savedPreset);
         plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
         // Any other value the host sets meanwhile is its own.
         plugin.controller->setParamNormalized(outGain, normalized("Out Gain", 1.5));
@@ -350,18 +337,14 @@ TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenTold)
         << "the host's write of the value it had before stayed ignored";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Vst3StaleHostWrites,
-    testing::Values(
-        StaleWriteCase{"HostPresetLoaded",
-                       [](PluginInstance& plugin, vst::ParamID, const std::vector<char>& savedPreset)
-                       { plugin.restoreState(savedPreset); },
-                       -6.0},
-        StaleWriteCase{"ProgramChosen",
-                       [](PluginInstance& plugin, vst::ParamID programId, const std::vector<char>&)
-                       {
-                           plugin.controller->setParamNormalized(
-                               programId, plugin.controller->plainParamToNormalized(programId, 2));
-                       },
-                       FactoryPresets::beta.threshold}),
-    testing::PrintToStringParamName());
+INSTANTIATE_TEST_SUITE_P(Table, Vst3StaleHostWrites,
+                         testing::Values(StaleWriteCase{"HostPresetLoaded",
+                                                        [](PluginInstance& plugin,
+                                                           const std::vector<char>& savedPreset)
+                                                        { plugin.restoreState(savedPreset); },
+                                                        -6.0},
+                                         StaleWriteCase{"ProgramChosen",
+                                                        [](PluginInstance& plugin, const std::vector<char>&)
+                                                        { plugin.chooseProgram(2); },
+                                                        FactoryPresets::beta.threshold}),
+                         testing::PrintToStringParamName());

@@ -1104,6 +1104,16 @@ public:
         return noParameter;
     }
 
+    /** Chooses a program as a host does from its program list: the program-change parameter set to
+        that program's value. */
+    tresult chooseProgram(int program)
+    {
+        const auto programId = idWithFlag(vst::ParameterInfo::kIsProgramChange);
+        require(programId != noParameter, "a program-change parameter");
+        return controller->setParamNormalized(programId,
+                                              controller->plainParamToNormalized(programId, program));
+    }
+
     std::vector<char> componentState() const
     {
         auto stream = makeHostObject<MemoryStream>();
