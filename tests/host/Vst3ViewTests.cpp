@@ -7,6 +7,8 @@
 
 #include "LoadedModules.h"
 #include "Vst3EditorWindow.h"
+#include "core/ProductInfo.h"
+#include "services/SettingsFile.h"
 
 #include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
 
@@ -223,21 +225,13 @@ std::string describe(const std::vector<Size>& sizes)
     the plug-in does; an open editor watches the file. */
 void storeGuiScale(double scale)
 {
-    const auto file = testsupport::productFolder().getChildFile("settings.settings");
-    auto settings = juce::parseXML(file); // the instance has stored its installation id there
-    if (settings == nullptr)
-        settings = std::make_unique<juce::XmlElement>("PROPERTIES");
-    auto* value = settings->getChildByAttribute("name", "scale");
-    if (value == nullptr)
-    {
-        value = settings->createNewChildElement("VALUE");
-        value->setAttribute("name", "scale");
-    }
-    value->setAttribute("val", scale);
+    const juce::File file(kestrune::settingsFilePath());
+    const auto seen = file.getLastModificationTime();
+    kestrune::SettingsFile other{file};
+    other.setValue("scale", scale);
+    require(other.save(), "settings file written");
 
     // The editor sees a change by the file's time in whole seconds, so the time moves on for sure.
-    const auto seen = file.getLastModificationTime();
-    require(file.replaceWithText(settings->toString()), "settings file written");
     require(file.setLastModificationTime(seen + juce::RelativeTime::seconds(2.0)), "settings file's time");
 }
 
