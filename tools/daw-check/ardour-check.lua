@@ -55,9 +55,12 @@ local function with(settings, changes)
     return result
 end
 
-local parameterByLabel = {}
+local parameterByLabel, parameterById = {}, {}
 for _, p in ipairs(parameters) do
     parameterByLabel[p.label] = p
+    if p.id then
+        parameterById[p.id] = p
+    end
 end
 
 local function normalised(p, plain)
@@ -248,11 +251,10 @@ local function checkParameters(proc, settings)
     end, settleSeconds)
     for _, p in ipairs(parameters) do
         local wrong, got = differs(p)
-        local plain = p.min + got * (p.max - p.min)
-        print(string.format("param %-10s = %.6f (%.2f), expected %.6f (%.2f)", p.label, got, plain,
-                            normalised(p, settings[p.label]), settings[p.label]))
-        expect(not wrong, string.format("parameter '%s' is %.6f (%.2f), expected %.6f (%.2f)", p.label, got, plain,
-                                        normalised(p, settings[p.label]), settings[p.label]))
+        local values = string.format("%.6f (%.2f), expected %.6f (%.2f)", got, p.min + got * (p.max - p.min),
+                                     normalised(p, settings[p.label]), settings[p.label])
+        print(string.format("param %-10s = %s", p.label, values))
+        expect(not wrong, string.format("parameter '%s' is %s", p.label, values))
     end
 end
 
@@ -334,16 +336,10 @@ end
 -- The settings a factory preset file holds: the defaults, and every parameter the file names.
 local function readPresetFile(path)
     local text = readFile(path, "factory preset file")
-    local byId = {}
-    for _, p in ipairs(parameters) do
-        if p.id then
-            byId[p.id] = p
-        end
-    end
     local settings, count = defaults(), 0
     for id, value in text:gmatch('<PARAM%s+id="([^"]+)"%s+value="([^"]+)"') do
-        check(byId[id] ~= nil, "preset file " .. path .. " sets a parameter the check does not know: " .. id)
-        settings[byId[id].label] = tonumber(value)
+        check(parameterById[id] ~= nil, "preset file " .. path .. " sets a parameter the check does not know: " .. id)
+        settings[parameterById[id].label] = tonumber(value)
         count = count + 1
     end
     check(count > 0, "preset file " .. path .. " sets no parameter")

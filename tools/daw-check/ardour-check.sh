@@ -14,9 +14,10 @@
 # Builds nothing. Everything runs in a temporary HOME (removed afterwards unless KEEP_HOME=1) with the factory
 # presets installed in it, with Ardour's "None (Dummy)" audio backend and an Xvfb display of its own (where
 # Xvfb is installed). Every Ardour run is bounded by DAWCHECK_TIMEOUT seconds (default 90): one that runs out
-# of time is killed and reported as a hang, naming the step it hung in. DAWCHECK_PRELOAD names a library to preload into the scanner and the Ardour
-# runs (ctest's: the tests' loopback-only name resolver). The logs are kept in a folder of their own
-# (DAWCHECK_LOGS, else a new one under /tmp), named at the end. --no-export skips the offline render.
+# of time is killed and reported as a hang, naming the step it hung in. DAWCHECK_PRELOAD names a library to
+# preload into the scanner and the Ardour runs (ctest's: the tests' loopback-only name resolver). The logs are
+# kept in a folder of their own (DAWCHECK_LOGS, else a new one under /tmp), named at the end. --no-export
+# skips the offline render.
 # Exits 0 when every flow passed, 1 when any failed (the last lines list what failed; a crash prints its exit
 # status 128+signal), 2 on wrong use, 77 when Ardour is not installed (ctest counts that as skipped).
 set -u
