@@ -189,14 +189,32 @@ inline juce::Component* openMenuWindow(const juce::Component& exclude)
     pointer: moved there, pressed and released, as a user's mouse would. The pointer's real button state
     matters: an open menu reads it back at times (so does JUCE's drag auto-repeat), and a press sent to a
     window alone reads as already released, which picks the item before the release. The menu ignores a
-    release in its first quarter second. False when the menu has no such row or closed before the
-    release. Needs a display of its own (the pointer clicks whatever window lies under it). */
+    release in its first quarter second. False when the menu has no such row, JUCE never saw the
+    pointer on it, or the menu closed before the release. Needs a display of its own (the pointer
+    clicks whatever window lies under it).
+
+    The press waits until JUCE has seen the pointer on the item. JUCE reads its X events only when its
+    connection becomes readable, and the menu's own polling of the pointer (a round trip) can pull a
+    motion event off the connection first: it then stays unread until more arrives, while the menu
+    goes on with the pointer where it last saw it and the live button state, and on the release picks
+    the item highlighted there. Each further motion brings new data, and the unread events with it. */
 inline bool chooseMenuRow(juce::Component& menu, int row)
 {
     namespace xserver = testsupport::xserver;
     juce::Component::SafePointer<juce::Component> item(menu.getChildComponent(row));
-    if (item == nullptr || !xserver::movePointer(item->getScreenBounds().getCentre()))
-        return false;
+    // Until JUCE has seen the pointer where it was last moved to; alternating by a pixel, so that every
+    // motion is one and a position seen before is not taken for it.
+    for (int motion = 0;; ++motion)
+    {
+        if (item == nullptr || motion == 40)
+            return false;
+        const auto target = item->getScreenBounds().getCentre().translated(0, motion % 2);
+        if (!xserver::movePointer(target))
+            return false;
+        pump(50);
+        if (juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt() == target)
+            break;
+    }
     pump(300);
     if (item == nullptr || !xserver::pressLeftButton())
         return false;
