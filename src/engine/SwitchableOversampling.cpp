@@ -9,9 +9,15 @@ void SwitchableOversampling::rebuild(int numChannels)
     ready = false;
 
     for (int k = 0; k < numOversamplers; ++k)
-        oversamplers.add(new juce::dsp::Oversampling<float>(
+    {
+        auto* oversampler = oversamplers.add(new juce::dsp::Oversampling<float>(
             (size_t)juce::jmax(0, numChannels), (size_t)k,
             juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, true));
+        // The latency is rounded up to whole samples only once the oversampler has been made ready;
+        // ready for one sample, it reports the latency it will have at any block size (nothing is
+        // processed before prepare()).
+        oversampler->initProcessing(1);
+    }
 }
 
 void SwitchableOversampling::setSelectedIndex(int index)

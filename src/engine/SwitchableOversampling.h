@@ -17,7 +17,8 @@ public:
     void setSelectedIndex(int index);
     void prepare(int maximumBlockSize);
 
-    /** Latency of the selected oversampler in base-rate samples; 0 before the first rebuild. */
+    /** Latency of the selected oversampler in base-rate samples, the same before and after prepare();
+        0 before the first rebuild. */
     float getLatencyInSamples() const;
     /** The factor of the selected oversampler (1, 2, 4, 8 or 16). */
     int getOversamplingFactor() const;

@@ -27,6 +27,9 @@ BrinzelAudioProcessor::BrinzelAudioProcessor()
 {
     oversampling.setSelectedIndex(2);
     oversampling.rebuild(2);
+    // The same at every rate: reported from the start, a host reads it right as it activates the
+    // plug-in, before it could hear of a change (one that hands out no run loop never would).
+    setLatencySamples((int)oversampling.getLatencyInSamples());
 
     addParameterBool("enable", "Enabled", "Bypassed", "Enabled", true, false);
     addParameterFloat(ParameterIds::threshold, "Threshold", -18.0f, 0.0f, 0.0f, "dB", 1, true);

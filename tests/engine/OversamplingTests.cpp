@@ -27,6 +27,8 @@ TEST(SwitchableOversampling, FourTimesWithSixtyOneSamplesLatency)
         vexa::SwitchableOversampling oversampling;
         oversampling.setSelectedIndex(2);
         oversampling.rebuild(channels);
+        // Already before prepare(): the processor reports it from its construction on.
+        EXPECT_EQ((int)oversampling.getLatencyInSamples(), 61);
         oversampling.prepare(512);
 
         EXPECT_EQ(oversampling.getOversamplingFactor(), 4);

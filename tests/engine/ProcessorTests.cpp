@@ -471,6 +471,8 @@ TEST_F(ProcessorFixture, ClipperOffTracesZeroAndOneAgree)
 
 TEST_F(ProcessorFixture, LatencyIsSixtyOneAtEveryRate)
 {
+    // From construction on: a host that reads it before activating must not see a change afterwards.
+    EXPECT_EQ(processor.getLatencySamples(), latency) << "before prepareToPlay";
     for (const double rate : {44100.0, 48000.0, 96000.0})
     {
         prepare(rate, 512);
