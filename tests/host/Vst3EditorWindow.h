@@ -114,8 +114,10 @@ enum class Closing
 struct OpenEditor
 {
     OpenEditor(Display* display, const ComPtr<RunLoop>& loop,
-               HostFrame::Resizing resizing = HostFrame::Resizing::callsOnSize)
-        : runLoop(loop), frame(makeHostObject<HostFrame>(loop, resizing))
+               HostFrame::Resizing resizing = HostFrame::Resizing::callsOnSize,
+               const juce::String& hostName = HostApplication::defaultName)
+        : runLoop(loop), plugin(Connection::direct, hostName),
+          frame(makeHostObject<HostFrame>(loop, resizing))
     {
         view = ComPtr<IPlugView>::adopt(plugin.controller->createView(vst::ViewType::kEditor));
         require(bool(view), "createView");

@@ -253,11 +253,16 @@ TEST_F(Vst3Instance, RefusesDoublePrecisionAndAcceptsOfflineMode)
     EXPECT_TRUE(allFinite(plugin.run(noise(2, 4096, 4), 2)));
 }
 
-TEST_F(Vst3Instance, ActivationTellsTheHostAboutTheLatency)
+// A host reads the latency as it activates the plug-in (a JUCE-based host between setupProcessing and
+// setActive), and otherwise only when told it changed, which a host that hands out no run loop is not.
+TEST_F(Vst3Instance, TheLatencyIsReportedBeforeActivationAndStays)
 {
+    EXPECT_EQ(plugin.processor->getLatencySamples(), (uint32)reportedLatency);
+    auto runLoop = plugin.handOutRunLoop();
     plugin.activate({96000.0, 256});
     EXPECT_EQ(plugin.processor->getLatencySamples(), (uint32)reportedLatency);
-    EXPECT_TRUE(plugin.handler->waitForRestartFlags(vst::kLatencyChanged));
+    runLoop->pump(300);
+    EXPECT_EQ(plugin.handler->restartFlags & vst::kLatencyChanged, 0);
 }
 
 TEST_F(Vst3Instance, SuspendAndResumeRepeatedly)

@@ -156,39 +156,85 @@ struct HostCallCase
 {
     const char* name;
     std::function<void(PluginInstance&)> call;
+    bool valuesReachTheHostThroughProcessing; // else the host knows them, having restored them itself
 };
 
 using Vst3HostCalls = Vst3WithPresetsAndParam<HostCallCase>;
 } // namespace
 
-// Hosts hold a lock around their calls into the plug-in and take it again in their component handler;
-// the handler (see ComponentHandler) records every call made on the host's thread from inside such a
-// call. Here the host's thread is not the plug-in's message thread (no editor is attached); the rows
-// with an editor attached are in the view tests.
-TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeOnlyAfterItsCallHasReturned)
+constexpr int hearTimeoutMs = 10000;
+
+// The plug-in calls the host's component handler only from the host's run loop (see ComponentHandler):
+// here, without an editor, from the run loop the handler hands out, as Ardour's does once its interface
+// has made a plug-in window. The rows with an editor attached are in the view tests.
+TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeFromTheRunLoopItHandsOut)
 {
-    plugin.clearCreationNotices();
+    auto runLoop = plugin.handOutRunLoop();
 
     GetParam().call(plugin);
+    EXPECT_EQ(plugin.handler->restarts.load(), 0) << "the host heard of it before its run loop ran";
 
-    EXPECT_TRUE(plugin.handler->callsInsideHostCalls().empty());
-    EXPECT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged))
-        << "the host is told to read the parameter values again";
-    EXPECT_TRUE(plugin.handler->callsInsideHostCalls().empty());
+    EXPECT_TRUE(runLoop->pumpUntil(
+        [&] { return (plugin.handler->restartFlags & vst::kParamValuesChanged) != 0; }, hearTimeoutMs))
+        << "the host is not told to read the parameter values again";
+}
+
+// A host that hands out no run loop (Ardour without its interface, Carla, a JUCE-based host without the
+// editor open) is never called from another thread: it hears of the new values through the output
+// changes of its next process call. And nothing is left registered with a run loop once torn down.
+TEST_P(Vst3HostCalls, WithoutARunLoopTheValuesReachTheHostThroughProcessing)
+{
+    const auto before = stateParameterValues(plugin.componentState());
+    GetParam().call(plugin);
+    const auto after = stateParameterValues(plugin.componentState());
+    ASSERT_NE(after, before);
+
+    plugin.activate({48000.0, 64});
+    std::vector<float> left(64), right(64);
+    float* channels[] = {left.data(), right.data()};
+    ParameterChanges reported;
+    ASSERT_EQ(plugin.processRaw(64, channels, 2, channels, 2, nullptr, &reported), kResultOk);
+    plugin.deactivate();
+
+    if (GetParam().valuesReachTheHostThroughProcessing)
+        for (const auto& p : expectedParameters)
+            if (*p.stateId != 0 && after.at(p.stateId) != before.at(p.stateId))
+            {
+                const auto value = reported.lastValueOf(plugin.idOf(p.title));
+                ASSERT_TRUE(value.has_value()) << p.title;
+                EXPECT_NEAR(*value, normalized(p.title, after.at(p.stateId)), 1e-6) << p.title;
+            }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // time for a call from another thread
+    EXPECT_EQ(plugin.handler->restarts.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Vst3HostCalls,
-    testing::Values(HostCallCase{"ProgramChange", [](PluginInstance& plugin) { plugin.chooseProgram(2); }},
-                    HostCallCase{"StateRestore", [](PluginInstance& plugin)
-                                 { plugin.restoreState(stateOfNonDefaultSettings()); }},
-                    HostCallCase{"ControllerSyncOnly",
-                                 [](PluginInstance& plugin)
-                                 {
-                                     auto stream = makeHostObject<MemoryStream>(plugin.componentState());
-                                     plugin.controller->setComponentState(stream.get());
-                                 }}),
+    testing::Values(
+        HostCallCase{"ProgramChange", [](PluginInstance& plugin) { plugin.chooseProgram(2); }, true},
+        // The host restored the state itself, and reads the values from the controller it synced.
+        HostCallCase{"StateRestore",
+                     [](PluginInstance& plugin) { plugin.restoreState(stateOfNonDefaultSettings()); },
+                     false}),
     testing::PrintToStringParamName());
+
+// Qtractor restores the plug-in's state again (component and controller) each time it is told that
+// values changed: a restore that changes nothing must not tell it again, or the two go on for good.
+TEST_F(Vst3WithPresets, ARestoreThatChangesNothingTellsTheHostNothing)
+{
+    auto runLoop = plugin.handOutRunLoop();
+    plugin.handler->onRestart = [&](int32)
+    {
+        const auto state = plugin.componentState();
+        plugin.restoreState(state);
+    };
+
+    plugin.chooseProgram(2);
+    ASSERT_TRUE(runLoop->pumpUntil([&] { return plugin.handler->restarts.load() > 0; }, hearTimeoutMs));
+    runLoop->pump(500);
+    EXPECT_EQ(plugin.handler->restarts.load(), 1) << "the host was told again after restoring what it had";
+}
 
 namespace
 {
@@ -282,9 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace
 {
-/** A call of the host's that changes the sound, made while the host holds its lock, after which the
-    host, not yet told, writes back the threshold it knew before: as Ardour does when it next reads a
-    parameter whose value its own controls set. */
+/** A call of the host's that changes the sound, after which the host, not yet told, writes back the
+    threshold it knew before: as Ardour does when it next reads a parameter whose value its own controls
+    set. */
 struct StaleWriteCase
 {
     const char* name;
@@ -292,59 +338,79 @@ struct StaleWriteCase
     double thresholdAfterTheChange;
 };
 
-using Vst3StaleHostWrites = Vst3WithPresetsAndParam<StaleWriteCase>;
+const StaleWriteCase staleWriteCases[] = {
+    {"HostPresetLoaded",
+     [](PluginInstance& plugin, const std::vector<char>& savedPreset) { plugin.restoreState(savedPreset); },
+     -6.0},
+    {"ProgramChosen", [](PluginInstance& plugin, const std::vector<char>&) { plugin.chooseProgram(2); },
+     FactoryPresets::beta.threshold},
+};
+
+/** Whether the host hands out a run loop, through which it is told; one that does not never is. */
+struct HostKind
+{
+    const char* name;
+    bool handsOutARunLoop;
+};
+
+const HostKind hostKinds[] = {{"RunLoopHandedOut", true}, {"NoRunLoop", false}};
+
+using StaleWriteRow = std::tuple<StaleWriteCase, HostKind>;
+using Vst3StaleHostWrites = Vst3WithPresetsAndParam<StaleWriteRow>;
 
 constexpr double thresholdTheHostKnew = -15.0;
 } // namespace
 
-TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenTold)
+TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenToldOrForAWhile)
 {
-    const auto& param = GetParam();
+    const auto& [change, host] = GetParam();
     const auto threshold = plugin.idOf("Threshold"), outGain = plugin.idOf("Out Gain");
+    ComPtr<RunLoop> runLoop;
+    if (host.handsOutARunLoop)
+        runLoop = plugin.handOutRunLoop();
 
     // A sound of the host's own to save as its preset (threshold -6, out gain -2), then another.
     plugin.controller->setParamNormalized(threshold, normalized("Threshold", -6.0));
     plugin.controller->setParamNormalized(outGain, normalized("Out Gain", -2.0));
     const auto savedPreset = plugin.componentState();
     plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
-    plugin.clearCreationNotices();
 
-    {
-        const auto hostLock = plugin.handler->holdHostLock();
-        param.change(plugin, savedPreset);
-        plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
-        // Any other value the host sets meanwhile is its own.
-        plugin.controller->setParamNormalized(outGain, normalized("Out Gain", 1.5));
-    }
-    ASSERT_TRUE(plugin.handler->waitForRestartFlags(vst::kParamValuesChanged)) << "the host was not told";
+    change.change(plugin, savedPreset);
+    plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
+    // Any other value the host sets meanwhile is its own.
+    plugin.controller->setParamNormalized(outGain, normalized("Out Gain", 1.5));
 
     auto values = stateParameterValues(plugin.componentState());
-    EXPECT_NEAR(values.at("threshold"), param.thresholdAfterTheChange, 1e-4) << "the stale write was taken";
+    EXPECT_NEAR(values.at("threshold"), change.thresholdAfterTheChange, 1e-4) << "the stale write was taken";
     EXPECT_NEAR(values.at("out_gain"), 1.5, 1e-4) << "the host's own write was ignored";
     EXPECT_NEAR(plugin.controller->getParamNormalized(threshold),
-                normalized("Threshold", param.thresholdAfterTheChange), 1e-6)
+                normalized("Threshold", change.thresholdAfterTheChange), 1e-6)
         << "the host reads another value than the plug-in has";
 
-    // Once told (the plug-in's message thread may still be finishing with that), the host may set any
-    // value, the one it had before included.
-    EXPECT_TRUE(waitUntil(
-        [&]
-        {
-            plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
-            return std::abs(stateParameterValues(plugin.componentState()).at("threshold") -
-                            thresholdTheHostKnew) < 1e-4;
-        }))
-        << "the host's write of the value it had before stayed ignored";
+    // Once told, the host may set any value, the one it had before included; a host that is never told
+    // may after a while (its process calls have brought its copies up to date by then).
+    const auto writeTaken = [&]
+    {
+        plugin.controller->setParamNormalized(threshold, normalized("Threshold", thresholdTheHostKnew));
+        return std::abs(stateParameterValues(plugin.componentState()).at("threshold") -
+                        thresholdTheHostKnew) < 1e-4;
+    };
+    if (host.handsOutARunLoop)
+    {
+        ASSERT_TRUE(runLoop->pumpUntil(
+            [&] { return plugin.handler->restartFlags & vst::kParamValuesChanged; }, hearTimeoutMs))
+            << "the host was not told";
+        EXPECT_TRUE(writeTaken()) << "the host's write of the value it had before stayed ignored";
+    }
+    else
+    {
+        EXPECT_TRUE(waitUntil(writeTaken)) << "the host's write of the value it had before stayed ignored";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Vst3StaleHostWrites,
-                         testing::Values(StaleWriteCase{"HostPresetLoaded",
-                                                        [](PluginInstance& plugin,
-                                                           const std::vector<char>& savedPreset)
-                                                        { plugin.restoreState(savedPreset); },
-                                                        -6.0},
-                                         StaleWriteCase{"ProgramChosen",
-                                                        [](PluginInstance& plugin, const std::vector<char>&)
-                                                        { plugin.chooseProgram(2); },
-                                                        FactoryPresets::beta.threshold}),
-                         testing::PrintToStringParamName());
+                         testing::Combine(testing::ValuesIn(staleWriteCases), testing::ValuesIn(hostKinds)),
+                         [](const testing::TestParamInfo<StaleWriteRow>& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" +
+                                    std::get<1>(row.param).name;
+                         });

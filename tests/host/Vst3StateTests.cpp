@@ -28,13 +28,14 @@ TEST(Vst3State, RoundTripIntoAFreshInstance)
     EXPECT_EQ(xml->getStringAttribute("version"), "1.1.0");
 
     PluginInstance target;
-    target.clearCreationNotices();
+    auto runLoop = target.handOutRunLoop();
     EXPECT_EQ(target.restoreState(saved), kResultTrue);
     EXPECT_EQ(target.componentState(), saved) << "the restored instance saves the same bytes";
     for (const auto& [id, value] : controllerValues)
         EXPECT_NEAR(target.controller->getParamNormalized(id), value, 1e-6) << id;
-    // After the host's call has returned: see ComponentHandler.
-    EXPECT_TRUE(target.handler->waitForRestartFlags(vst::kParamValuesChanged));
+    // From the host's run loop, once the host's call has returned: see ComponentHandler.
+    EXPECT_TRUE(runLoop->pumpUntil(
+        [&] { return (target.handler->restartFlags & vst::kParamValuesChanged) != 0; }, 10000));
 }
 
 TEST(Vst3State, BypassIsSavedAndRestored)

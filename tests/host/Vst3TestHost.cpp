@@ -210,6 +210,27 @@ tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler)
     return unregister(rule, mutex, timers, handler, [](const Timer& timer) { return timer.handler; });
 }
 
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID requested, void** obj)
+{
+    if (FUnknownPrivate::iidEqual(requested, Linux::IRunLoop::iid))
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        *obj = nullptr;
+        if (!runLoop)
+            return kNoInterface;
+        runLoop->addRef();
+        *obj = static_cast<Linux::IRunLoop*>(runLoop.get());
+        return kResultOk;
+    }
+    return HostObject::queryInterface(requested, obj);
+}
+
+void ComponentHandler::handOutRunLoop(ComPtr<RunLoop> loop)
+{
+    const std::lock_guard<std::mutex> lock(mutex);
+    runLoop = std::move(loop);
+}
+
 std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> RunLoop::registeredHandlers() const
 {
     const std::lock_guard<std::mutex> lock(mutex);

@@ -262,11 +262,14 @@ private:
 class HostApplication : public HostObject<vst::IHostApplication>
 {
 public:
-    tresult PLUGIN_API getName(vst::String128 name) override
+    explicit HostApplication(const juce::String& hostName = defaultName) : name(toVst(hostName)) {}
+
+    static constexpr const char* defaultName = "Conformance Test Host";
+
+    tresult PLUGIN_API getName(vst::String128 result) override
     {
-        const auto text = toVst("Conformance Test Host");
-        std::copy(text.begin(), text.end(), name);
-        name[text.size()] = 0;
+        std::copy(name.begin(), name.end(), result);
+        result[name.size()] = 0;
         return kResultOk;
     }
 
@@ -288,6 +291,9 @@ public:
     }
 
     std::atomic<int> messagesCreated{0};
+
+private:
+    const std::u16string name;
 };
 
 /** Waits (generously, without judging the time) until the condition holds, for what the plug-in does
@@ -303,15 +309,92 @@ inline bool waitUntil(const std::function<bool()>& condition)
     handlers or timers (RunLoop below): on the host's thread, the plug-in's own time. */
 bool insideRunLoopDispatch();
 
-/** Records what the controller tells the host, and holds the plug-in to the rule of hosts that keep a
-    lock of their own around their calls into it and take that lock again here: on the host's thread
-    (the one that made this handler), a call that does not come from the host's run loop can only come
-    from inside one of the host's calls into the plug-in, where such a host never returns. Each such
-    call is recorded (callsInsideHostCalls) instead of hanging the test. JUCE also calls from its own
-    message thread, so everything here is thread-safe. */
+/** The host's run loop, as a Linux host hands it to a plug-in: file descriptors and timers that the
+    plug-in registers are called back on the host's UI thread. pump() is that thread's loop, run by
+    the test: it waits for the registered descriptors and calls the handler of each readable one, and
+    each timer when it is due. Each handler and timer is held (one reference) while it is registered.
+    Thread-safe: the plug-in may register from any thread.
+
+    A handler the plug-in leaves registered is only reported (registeredHandlers()); it is never
+    called or released again once its view is gone, since its object (or the module's code) may be
+    gone too. */
+class RunLoop : public HostObject<Linux::IRunLoop>
+{
+public:
+    /** What one unregisterEventHandler or unregisterTimer call takes off: real hosts differ. */
+    enum class Rule
+    {
+        /** The first registration naming the handler (kResultFalse when there is none), and a
+            descriptor that is already registered is refused: the SDK's reference host. The
+            strictest rule real hosts have, so the default. */
+        onePerCall,
+        /** Every registration naming the handler (kInvalidArgument when there is none), as Ardour
+            does. */
+        allPerCall,
+    };
+
+    explicit RunLoop(Rule unregistering = Rule::onePerCall) : rule(unregistering) {}
+
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
+    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
+                                     Linux::TimerInterval milliseconds) override;
+    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
+
+    /** Runs the loop until the condition holds (checked between rounds) or the time is up; returns
+        the condition's last value. */
+    bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
+    {
+        return pumpUntil({this}, condition, timeoutMs);
+    }
+
+    /** The same for the run loops of several frames that one host thread runs in turn. */
+    static bool pumpUntil(const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
+                          int timeoutMs);
+
+    /** Runs the loop for this long. */
+    void pump(int milliseconds);
+
+    /** Handlers registered now, one entry per descriptor. */
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> registeredHandlers() const;
+    size_t registeredTimers() const;
+
+    /** Calls made to handlers and timers so far. */
+    int dispatches() const { return dispatched.load(); }
+
+private:
+    struct Timer
+    {
+        Linux::ITimerHandler* handler;
+        std::chrono::milliseconds interval;
+        std::chrono::steady_clock::time_point due;
+    };
+
+    /** One round: waits up to this long for a descriptor, then calls what is ready or due. */
+    void runOnce(std::chrono::milliseconds longest);
+
+    const Rule rule;
+    mutable std::mutex mutex;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
+    std::vector<Timer> timers;
+    std::atomic<int> dispatched{0};
+};
+
+/** Records what the controller tells the host, and holds the plug-in to the rules of the strictest
+    hosts: the plug-in calls the handler only on the host's thread (the one that made this handler),
+    from the host's run loop (a call the run loop makes to one of the plug-in's handlers or timers),
+    and not once the host has terminated the controller. A call on another thread (the plug-in's own
+    message thread) can come while the host tears the instance down, which crashed Ardour; one on the
+    host's thread but not from its run loop comes from inside one of the host's calls into the
+    plug-in, where a host that holds a lock around its calls and takes it again here never returns.
+    Each such call is recorded (faults()) rather than hanging or crashing the test. Like Ardour once
+    its interface has made a plug-in window, the handler can hand out the host's run loop. Calls may
+    come on any thread, so everything here is thread-safe. */
 class ComponentHandler : public HostObject<vst::IComponentHandler, vst::IComponentHandler2, vst::IUnitHandler>
 {
 public:
+    tresult PLUGIN_API queryInterface(const TUID requested, void** obj) override;
+
     tresult PLUGIN_API beginEdit(vst::ParamID) override
     {
         check("beginEdit");
@@ -337,10 +420,18 @@ public:
         check("restartComponent");
         restartFlags |= flags;
         ++restarts;
+        if (onRestart)
+            onRestart(flags);
         return kResultOk;
     }
 
-    tresult PLUGIN_API setDirty(TBool) override { return check("setDirty"); }
+    tresult PLUGIN_API setDirty(TBool state) override
+    {
+        check("setDirty");
+        if (state && onDirty)
+            onDirty();
+        return kResultOk;
+    }
     tresult PLUGIN_API requestOpenEditor(FIDString) override { return check("requestOpenEditor"); }
     tresult PLUGIN_API startGroupEdit() override { return check("startGroupEdit"); }
     tresult PLUGIN_API finishGroupEdit() override { return check("finishGroupEdit"); }
@@ -348,29 +439,25 @@ public:
     tresult PLUGIN_API notifyUnitSelection(vst::UnitID) override { return check("notifyUnitSelection"); }
     tresult PLUGIN_API notifyProgramListChange(vst::ProgramListID, int32) override
     {
+        check("notifyProgramListChange");
         ++programListChanges;
-        return check("notifyProgramListChange");
+        if (onProgramListChange)
+            onProgramListChange();
+        return kResultOk;
     }
 
-    /** Waits (see waitUntil) until restartComponent brought these flags. */
-    bool waitForRestartFlags(int32 flags) const
-    {
-        return waitUntil([&] { return (restartFlags.load() & flags) == flags; });
-    }
+    /** From now on the handler answers for the host's run loop, as Ardour's does once its interface has
+        made a plug-in window (and Qtractor's host context always does). */
+    void handOutRunLoop(ComPtr<RunLoop> loop);
 
-    /** Holds the host's lock while the result lives, as such hosts do around their calls into the
-        plug-in: a call to this handler from another thread (the plug-in's own message thread) waits
-        until it is let go. */
-    [[nodiscard]] std::unique_lock<std::mutex> holdHostLock()
-    {
-        return std::unique_lock<std::mutex>(hostLock);
-    }
+    /** The host has terminated the controller: no call may come any more. */
+    void hostTerminated() { terminated = true; }
 
-    /** The calls made on the host's thread from inside its calls into the plug-in, by name. */
-    std::vector<std::string> callsInsideHostCalls() const
+    /** The calls made against the rules above, by name and what was wrong. */
+    std::vector<std::string> faults() const
     {
         const std::lock_guard<std::mutex> lock(mutex);
-        return insideHostCalls;
+        return recordedFaults;
     }
 
     /** The last value performEdit reported for a parameter, if any. */
@@ -386,26 +473,36 @@ public:
     std::atomic<int> edits{0};
     std::atomic<int> programListChanges{0};
 
+    /** What the host does when told (on the host's thread, from its run loop): set before the plug-in
+        is created or while it cannot call. */
+    std::function<void(int32 flags)> onRestart;
+    std::function<void()> onProgramListChange;
+    std::function<void()> onDirty;
+
 private:
     tresult check(const char* call)
     {
+        std::string fault;
         if (std::this_thread::get_id() != hostThread)
-        {
-            const std::lock_guard<std::mutex> waitForTheHost(hostLock);
-        }
+            fault = " called on another thread than the host's";
         else if (!insideRunLoopDispatch())
+            fault = " called on the host's thread from inside a host call into the plug-in";
+        if (terminated)
+            fault += " after the host terminated the controller";
+        if (!fault.empty())
         {
             const std::lock_guard<std::mutex> lock(mutex);
-            insideHostCalls.emplace_back(call);
+            recordedFaults.push_back(call + fault);
         }
         return kResultOk;
     }
 
     const std::thread::id hostThread = std::this_thread::get_id();
-    std::mutex hostLock;
+    std::atomic<bool> terminated{false};
     mutable std::mutex mutex;
-    std::vector<std::string> insideHostCalls;
+    std::vector<std::string> recordedFaults;
     std::map<vst::ParamID, vst::ParamValue> editedValues;
+    ComPtr<RunLoop> runLoop; // set on the host's thread before the plug-in asks for it
 };
 
 /** A growable in-memory stream, the kind a host hands to getState and setState. */
@@ -642,77 +739,6 @@ private:
 //==============================================================================
 // A host's editor window on Linux: the frame the view is given and the host's run loop
 
-/** The host's run loop, as a Linux host hands it to a plug-in: file descriptors and timers that the
-    plug-in registers are called back on the host's UI thread. pump() is that thread's loop, run by
-    the test: it waits for the registered descriptors and calls the handler of each readable one, and
-    each timer when it is due. Each handler and timer is held (one reference) while it is registered.
-    Thread-safe: the plug-in may register from any thread.
-
-    A handler the plug-in leaves registered is only reported (registeredHandlers()); it is never
-    called or released again once its view is gone, since its object (or the module's code) may be
-    gone too. */
-class RunLoop : public HostObject<Linux::IRunLoop>
-{
-public:
-    /** What one unregisterEventHandler or unregisterTimer call takes off: real hosts differ. */
-    enum class Rule
-    {
-        /** The first registration naming the handler (kResultFalse when there is none), and a
-            descriptor that is already registered is refused: the SDK's reference host. The
-            strictest rule real hosts have, so the default. */
-        onePerCall,
-        /** Every registration naming the handler (kInvalidArgument when there is none), as Ardour
-            does. */
-        allPerCall,
-    };
-
-    explicit RunLoop(Rule unregistering = Rule::onePerCall) : rule(unregistering) {}
-
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override;
-    tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler,
-                                     Linux::TimerInterval milliseconds) override;
-    tresult PLUGIN_API unregisterTimer(Linux::ITimerHandler* handler) override;
-
-    /** Runs the loop until the condition holds (checked between rounds) or the time is up; returns
-        the condition's last value. */
-    bool pumpUntil(const std::function<bool()>& condition, int timeoutMs)
-    {
-        return pumpUntil({this}, condition, timeoutMs);
-    }
-
-    /** The same for the run loops of several frames that one host thread runs in turn. */
-    static bool pumpUntil(const std::vector<RunLoop*>& loops, const std::function<bool()>& condition,
-                          int timeoutMs);
-
-    /** Runs the loop for this long. */
-    void pump(int milliseconds);
-
-    /** Handlers registered now, one entry per descriptor. */
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> registeredHandlers() const;
-    size_t registeredTimers() const;
-
-    /** Calls made to handlers and timers so far. */
-    int dispatches() const { return dispatched.load(); }
-
-private:
-    struct Timer
-    {
-        Linux::ITimerHandler* handler;
-        std::chrono::milliseconds interval;
-        std::chrono::steady_clock::time_point due;
-    };
-
-    /** One round: waits up to this long for a descriptor, then calls what is ready or due. */
-    void runOnce(std::chrono::milliseconds longest);
-
-    const Rule rule;
-    mutable std::mutex mutex;
-    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> handlers;
-    std::vector<Timer> timers;
-    std::atomic<int> dispatched{0};
-};
-
 /** The frame a host gives the plug-in's view: it takes the view's resize requests and, as a Linux
     host's frame must, answers for the host's run loop too. Used on the host's UI thread only. */
 class HostFrame : public HostObject<IPlugFrame>
@@ -915,7 +941,9 @@ struct ProcessingSetup
 class PluginInstance
 {
 public:
-    explicit PluginInstance(Connection connectionKind = Connection::direct)
+    explicit PluginInstance(Connection connectionKind = Connection::direct,
+                            const juce::String& hostName = HostApplication::defaultName)
+        : host(makeHostObject<HostApplication>(hostName))
     {
         auto& module = PluginModule::get();
         const auto componentInfo = module.classInfo(kVstAudioEffectClass);
@@ -944,24 +972,24 @@ public:
     ~PluginInstance()
     {
         tearDown(TeardownOrder::controllerFirst);
-        expectNoHandlerCallsInsideHostCalls();
+        expectNoHandlerFaults();
     }
 
-    /** Waits until the host has heard of what creating the instance changed (the controller's first
-        sync, told once that call had returned), then clears the record: what the host hears of next
-        comes from what the test does. */
-    void clearCreationNotices()
+    /** Fails the test for every call the plug-in made to the component handler against a host's rules
+        (see ComponentHandler). */
+    void expectNoHandlerFaults() const
     {
-        require(handler->waitForRestartFlags(vst::kParamValuesChanged), "the creation's restart");
-        handler->restartFlags = 0;
+        for (const auto& fault : handler->faults())
+            ADD_FAILURE() << fault;
     }
 
-    /** Fails the test for every call the plug-in made to the component handler from inside one of the
-        host's calls on the host's thread (see ComponentHandler). */
-    void expectNoHandlerCallsInsideHostCalls() const
+    /** The handler hands out a run loop of the host's from now on (see ComponentHandler), which the
+        test runs as the host's UI thread. */
+    ComPtr<RunLoop> handOutRunLoop()
     {
-        for (const auto& call : handler->callsInsideHostCalls())
-            ADD_FAILURE() << call << " called on the host's thread from inside a host call into the plug-in";
+        auto loop = makeHostObject<RunLoop>();
+        handler->handOutRunLoop(loop);
+        return loop;
     }
 
     PluginInstance(const PluginInstance&) = delete;
@@ -977,6 +1005,7 @@ public:
         if (order == TeardownOrder::controllerFirst)
         {
             controller->terminate();
+            handler->hostTerminated();
             component->terminate();
             controller.reset();
             processor.reset();
@@ -986,6 +1015,7 @@ public:
         {
             component->terminate();
             controller->terminate();
+            handler->hostTerminated();
             processor.reset();
             component.reset();
             controller.reset();
@@ -1221,7 +1251,7 @@ public:
             input, numOutputChannels, [this] { return maxBlockSize; }, automation);
     }
 
-    ComPtr<HostApplication> host = makeHostObject<HostApplication>();
+    ComPtr<HostApplication> host;
     ComPtr<ComponentHandler> handler = makeHostObject<ComponentHandler>();
     ComPtr<vst::IComponent> component;
     ComPtr<vst::IAudioProcessor> processor;
