@@ -177,8 +177,8 @@ local function newSession()
     print("backend: " .. AudioEngine:current_backend_name() .. ", rate " .. Session:nominal_sample_rate())
 end
 
--- Adds the stereo track SinGen (1 kHz at generatorDb) -> the plug-in; gives the track and the plug-in.
-local function addTrack(generatorDb)
+-- Adds the stereo track SinGen (1 kHz at generatorDb) and nothing after it; gives the track.
+local function addGeneratorTrack(generatorDb)
     local tracks = Session:new_audio_track(2, 2, nil, 1, trackName, -1, ARDOUR.TrackMode.Normal, true)
     check(tracks:size() == 1, "could not add a stereo track")
     local route = tracks:front()
@@ -189,11 +189,24 @@ local function addTrack(generatorDb)
     check(route:add_processor_by_index(generator, 0, nil, true) == 0, "could not add SinGen")
     ARDOUR.LuaAPI.set_processor_param(generator, 0, 1000) -- Hz
     ARDOUR.LuaAPI.set_processor_param(generator, 1, generatorDb) -- dBFS
+    -- The list's front() is a reference into the list, which dangles once Lua collects the list: the track
+    -- is looked up anew for a reference of its own.
+    return findTrack()
+end
 
-    step("adding the plug-in")
+-- Inserts a new instance of the plug-in after the generator, active; gives it.
+local function insertPlugin(route)
     local proc = ARDOUR.LuaAPI.new_plugin(Session, pluginName, ARDOUR.PluginType.VST3, "")
     check(not proc:isnil(), "could not instantiate '" .. pluginName .. "'")
     check(route:add_processor_by_index(proc, 1, nil, true) == 0, "could not add the plug-in to the track")
+    return proc
+end
+
+-- Adds the stereo track SinGen (1 kHz at generatorDb) -> the plug-in; gives the track and the plug-in.
+local function addTrack(generatorDb)
+    local route = addGeneratorTrack(generatorDb)
+    step("adding the plug-in")
+    local proc = insertPlugin(route)
     describe(proc)
     reportLatency(route)
     return route, proc
