@@ -11,8 +11,12 @@
 --   preset: new session (SinGen at -3 dBFS), set parameters, save them as an Ardour preset (a .vstpreset file
 --           in $HOME/.vst3/presets), move them all, load the preset back: it returns within a time limit and
 --           the parameters and the track's peak are the preset's again.
+--   programs: new session; Ardour's programs of the plug-in are "Initial Patch" and one for each preset
+--           file (factory and user), each name once; every name of the list is chosen as Ardour chooses it
+--           (by label): it returns within the time limit, and the parameters are the preset file's.
 -- The factory presets must be installed where the plug-in reads them; the phases that choose a program read
--- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder.
+-- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder, and the programs phase the user
+-- presets from DAWCHECK_USER_PRESETS, the plug-in's user folder.
 -- Prints "step: ..." before each step that could hang (the shell script names the last one when a phase
 -- runs out of time), "DAWCHECK FAIL: ..." for each failed check and "DAWCHECK PASS <phase>" when the phase
 -- passed (Ardour may print more after it).
@@ -85,6 +89,10 @@ local peakFile = dir and (dir .. "/daw-check-peak.txt")
 local presetLabel = "DAW Check"
 local presetChanges = {Threshold = -6.0, Shape = 0.3, ["In Gain"] = 3.0, ["Out Gain"] = -2.0}
 local movedChanges = {Threshold = -15.0, Shape = 0.9, ["In Gain"] = -3.0, ["Out Gain"] = 2.0, Link = 1.0}
+
+-- programs: the program a new instance starts with, the one program without a preset file; it holds every
+-- parameter's default.
+local initialProgramLabel = "Initial Patch"
 
 -- How long choosing a program or loading a preset from Ardour's list may take.
 local loadLimitSeconds = 10
@@ -313,6 +321,22 @@ local function listedPreset(plugin, label, hint)
     return record
 end
 
+-- The plug-in's programs as Ardour lists them: its preset list's entries "VST3-P:<plug-in id>:<number>",
+-- numbered from 0 in the plug-in's order. Gives their labels in that order.
+local function listedPrograms(plugin)
+    local labels = {}
+    while true do
+        local uri = string.format("VST3-P:%s:%04d", plugin:unique_id(), #labels)
+        local record = plugin:preset_by_uri(uri)
+        if record == nil or not record.valid then
+            break
+        end
+        labels[#labels + 1] = record.label
+    end
+    check(#labels > 1, "Ardour lists no programs of the plug-in (are the factory presets installed?)")
+    return labels
+end
+
 -- Loads an entry of Ardour's preset list, as choosing it there does: it must return in time and show as chosen.
 local function loadPreset(plugin, record, what)
     step("loading " .. what .. " '" .. record.label .. "' from Ardour's preset list")
@@ -346,9 +370,9 @@ local function readFile(path, what)
     return data
 end
 
--- The settings a factory preset file holds: the defaults, and every parameter the file names.
+-- The settings a preset file holds: the defaults, and every parameter the file names.
 local function readPresetFile(path)
-    local text = readFile(path, "factory preset file")
+    local text = readFile(path, "preset file")
     local settings, count = defaults(), 0
     for id, value in text:gmatch('<PARAM%s+id="([^"]+)"%s+value="([^"]+)"') do
         check(parameterById[id] ~= nil, "preset file " .. path .. " sets a parameter the check does not know: " .. id)
@@ -357,6 +381,33 @@ local function readPresetFile(path)
     end
     check(count > 0, "preset file " .. path .. " sets no parameter")
     return settings
+end
+
+-- The preset files under folder and its subfolders, added to files by preset name (the file's name without
+-- ".kpre"), which is the program's name in the host's list.
+local function addPresetFiles(files, folder)
+    local quoted = "'" .. folder:gsub("'", "'\\''") .. "'"
+    local listing = io.popen("find " .. quoted .. " -type f -name '*.kpre' -print0")
+    check(listing ~= nil, "cannot list the preset folder " .. folder)
+    local paths = listing:read("a")
+    listing:close()
+    for path in paths:gmatch("([^\0]+)\0") do
+        local label = path:match("([^/]+)%.kpre$")
+        check(files[label] == nil,
+              "two preset files are named '" .. label .. "': " .. tostring(files[label]) .. ", " .. path)
+        files[label] = path
+    end
+end
+
+-- Every preset file the plug-in lists as a program, factory and user, by name.
+local function allPresetFiles()
+    local files = {}
+    for _, variable in ipairs({"DAWCHECK_FACTORY_PRESETS", "DAWCHECK_USER_PRESETS"}) do
+        local folder = os.getenv(variable)
+        check(folder ~= nil, variable .. " is not set")
+        addPresetFiles(files, folder)
+    end
+    return files
 end
 
 local function programSettings()
@@ -522,6 +573,48 @@ elseif phase == "preset" then
     loadPreset(plugin, record, "the saved Ardour preset")
     checkParameters(proc, presetSettings)
     expectPeak(meterTrack(route), presetPeak, "track (as metered before saving the preset)")
+    close_session()
+elseif phase == "programs" then
+    local files = allPresetFiles()
+    newSession()
+    local _, proc = addTrack(-3)
+    local plugin = proc:to_insert():plugin(0)
+
+    step("reading Ardour's programs of the plug-in")
+    local labels, listed = listedPrograms(plugin), {}
+    for number, label in ipairs(labels) do
+        print(string.format("program: %d is '%s' in Ardour's preset list", number - 1, label))
+        expect(not listed[label], "Ardour lists the program '" .. label .. "' twice")
+        expect(label == initialProgramLabel or files[label] ~= nil,
+               "Ardour lists a program '" .. label .. "' that no preset file is named after")
+        listed[label] = true
+    end
+    expect(listed[initialProgramLabel], "Ardour's preset list has no program '" .. initialProgramLabel .. "'")
+    for label, path in pairs(files) do
+        expect(listed[label], "Ardour's preset list has no program '" .. label .. "' (" .. path .. ")")
+    end
+
+    -- In the list's order, but the program a new instance starts with last, so that choosing it changes the
+    -- parameters too.
+    local previous = defaults()
+    table.insert(labels, table.remove(labels, 1))
+    for _, label in ipairs(labels) do
+        local settings = files[label] and readPresetFile(files[label])
+        if label == initialProgramLabel then
+            settings = defaults()
+        end
+        if settings then
+            local differs = false
+            for _, p in ipairs(parameters) do
+                differs = differs or math.abs(settings[p.label] - previous[p.label]) > 1e-6
+            end
+            -- Otherwise a choice that changed nothing would pass.
+            expect(differs, "the program '" .. label .. "' holds the same values as the one chosen before it")
+            loadPreset(plugin, listedPreset(plugin, label, ""), "the program")
+            checkParameters(proc, settings)
+            previous = settings
+        end
+    end
     close_session()
 else
     fail("unknown phase " .. tostring(phase))

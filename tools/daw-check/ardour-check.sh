@@ -5,7 +5,9 @@
 #   program: a factory program chosen from Ardour's preset list, Threshold moved after it, the session saved
 #            and reopened in a new process: every parameter and the track's peak are as saved (the move kept);
 #   preset:  an Ardour preset saved, every parameter it sets moved, the preset loaded back: the load returns
-#            within a time limit and the parameters and the peak are the preset's again.
+#            within a time limit and the parameters and the peak are the preset's again;
+#   programs: with a few user presets besides the factory ones, Ardour lists every preset file as a program,
+#            and choosing each name of its list sets the parameters of the preset file of that name.
 # ardour-check.lua says what each phase does. ctest runs this on the built bundle (tests/daw); by hand:
 #
 #   apt-get install --no-install-recommends ardour      # Debian 12: Ardour 7.3 with ardour7-lua
@@ -71,7 +73,7 @@ fi
 logs="${DAWCHECK_LOGS:-$(mktemp -d -t daw-check-logs.XXXXXX)}"
 mkdir -p "$HOME/.vst3" "$logs" "$HOME/sessions"
 # A reused log folder keeps no log of an earlier check's run that this one does not repeat.
-rm -f "$logs"/{scan,create,verify,export,program-create,program-verify,preset}.log
+rm -f "$logs"/{scan,create,verify,export,program-create,program-verify,preset,programs}.log
 # Hosts find a bundle's module by the bundle's name: the copy is named after its module, whatever the given
 # folder is called.
 module="$(basename "$bundle"/Contents/x86_64-linux/*.so .so)"
@@ -163,16 +165,50 @@ savedSession() {
     grep -aq 'name="Drova Quen"' "$file" || { bad "saved session does not mention the plug-in"; return 1; }
 }
 
+# The programs flow's user presets, in the plug-in's user folder while it runs: their names sort in between
+# the factory presets' (Ardour lists its presets by name, the plug-in numbers its programs factory first,
+# then user), one of them in a folder of its own. Values no other program has.
+export DAWCHECK_USER_PRESETS
+DAWCHECK_USER_PRESETS="$(product_config_folder)/Presets/User"
+# writeUserPreset NAME THRESHOLD SHAPE IN_GAIN OUT_GAIN LINK CLIPPER_ENABLED
+writeUserPreset() {
+    local file="$DAWCHECK_USER_PRESETS/$1.kpre"
+    mkdir -p "$(dirname "$file")"
+    cat >"$file" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<drovaquen version="1.1.0" author="DAW Check" description="A user preset of the DAW check." categories="">
+  <PARAM id="enable" value="1.0"/>
+  <PARAM id="enable_clipper" value="$7"/>
+  <PARAM id="in_gain" value="$4"/>
+  <PARAM id="link" value="$6"/>
+  <PARAM id="out_gain" value="$5"/>
+  <PARAM id="shape" value="$3"/>
+  <PARAM id="threshold" value="$2"/>
+</drovaquen>
+EOF
+}
+programsFlow() {
+    writeUserPreset "Crisp Edge" -5.0 0.2 1.0 0.0 0.0 1.0
+    writeUserPreset "My Clip" -7.0 0.6 2.0 -1.0 0.0 1.0
+    writeUserPreset "Drums/Snare Snap" -10.0 0.05 6.0 3.0 1.0 0.0
+    runPhase programs dq-programs
+    # The other flows run with the factory presets alone.
+    rm -rf "$DAWCHECK_USER_PRESETS"
+}
+
 if [[ $scanned == 1 ]]; then
     runPhase create dq-check && savedSession && runPhase verify dq-check &&
         { [[ $runExport == 0 ]] || runPhase export dq-check; }
     runPhase program-create dq-program && runPhase program-verify dq-program
     runPhase preset dq-preset
+    programsFlow
 fi
 
 if [[ ${#failures[@]} == 0 ]]; then
     echo "PASS: Ardour scanned, ran, saved and restored the plug-in, kept a move after a program through a"
-    echo "      reopen, and loaded an Ardour preset back in $SECONDS s (logs in $logs)"
+    echo "      reopen, loaded an Ardour preset back, and chose every program by name in $SECONDS s"
+    echo "      (logs in $logs)"
     exit 0
 fi
 echo "FAILED after $SECONDS s (logs in $logs):"
