@@ -1,4 +1,5 @@
--- Run by ardour-check.sh through ardour7-lua: ardour7-lua ardour-check.lua PHASE SESSION_DIR SESSION_NAME
+-- Run by ardour-check.sh through ardour7-lua:
+--   ardour7-lua ardour-check.lua PHASE SESSION_DIR SESSION_NAME [RUN]
 -- Each phase that makes a session gives it a stereo track "Clip" = SinGen (1 kHz) -> Drova Quen.
 --   create: new session (SinGen at -3 dBFS), set Threshold -12 dB and Shape 75 %, roll and meter the track, save.
 --   verify: reopen, check the plug-in and every parameter came back, roll and meter again.
@@ -14,6 +15,9 @@
 --   programs: new session; Ardour's programs of the plug-in are "Initial Patch" and one for each preset
 --           file (factory and user), each name once; every name of the list is chosen as Ardour chooses it
 --           (by label): it returns within the time limit, and the parameters are the preset file's.
+--   removal: new session with the generator alone; 30 cycles, each inserting the plug-in, choosing a program
+--           from Ardour's list (the next one each cycle, starting further along for each RUN) and removing
+--           the plug-in at once, with nothing in between; the plug-in is destroyed right after its removal.
 -- The factory presets must be installed where the plug-in reads them; the phases that choose a program read
 -- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder, and the programs phase the user
 -- presets from DAWCHECK_USER_PRESETS, the plug-in's user folder.
@@ -93,6 +97,9 @@ local movedChanges = {Threshold = -15.0, Shape = 0.9, ["In Gain"] = -3.0, ["Out 
 -- programs: the program a new instance starts with, the one program without a preset file; it holds every
 -- parameter's default.
 local initialProgramLabel = "Initial Patch"
+
+-- removal: how many times one run inserts the plug-in, chooses a program and removes the plug-in at once.
+local removalCycles = 30
 
 -- How long choosing a program or loading a preset from Ardour's list may take.
 local loadLimitSeconds = 10
@@ -468,7 +475,7 @@ local function wavPeakDb(path)
 end
 
 ------------------------------------------------------------------------------------------------------------------
-check(phase and dir and name, "usage: ardour-check.lua PHASE SESSION_DIR SESSION_NAME")
+check(phase and dir and name, "usage: ardour-check.lua PHASE SESSION_DIR SESSION_NAME [RUN]")
 
 if phase == "create" then
     newSession()
@@ -615,6 +622,56 @@ elseif phase == "programs" then
             previous = settings
         end
     end
+    close_session()
+elseif phase == "removal" then
+    local run = math.tointeger(tonumber(arg[4] or ""))
+    check(run ~= nil and run > 0, "the removal phase needs a run number (from 1)")
+    newSession()
+    local route = addGeneratorTrack(-3)
+    local programs, first = nil, nil
+    for cycle = 1, removalCycles do
+        local cycleName = string.format("cycle %d of %d", cycle, removalCycles)
+        step(cycleName .. ": inserting the plug-in")
+        local proc = insertPlugin(route)
+        local plugin = proc:to_insert():plugin(0)
+        if programs == nil then
+            describe(proc)
+            -- Never the program a new instance already has: choosing it would change nothing.
+            programs = {}
+            for _, label in ipairs(listedPrograms(plugin)) do
+                if label ~= initialProgramLabel then
+                    programs[#programs + 1] = label
+                end
+            end
+        end
+        -- Each run starts further along the list, so that the runs together choose every program about as
+        -- often.
+        local label = programs[((run - 1) * removalCycles + cycle - 1) % #programs + 1]
+        local record = plugin:preset_by_label(label)
+        check(record ~= nil and record.valid, "Ardour lists no preset '" .. label .. "'")
+
+        step(cycleName .. ": choosing '" .. label .. "', then removing the plug-in at once")
+        local loaded = plugin:load_preset(record)
+        local removed = route:remove_processor(proc, nil, true)
+        -- Lua holds the last references to the insert and its plug-in: collected here, they are destroyed on
+        -- this thread right after the removal.
+        proc, plugin = nil, nil
+        collectgarbage()
+        check(loaded, cycleName .. ": Ardour could not load the program '" .. label .. "'")
+        check(removed == 0, cycleName .. ": Ardour could not remove the plug-in")
+        first = first or label
+    end
+    local i, proc = 0, route:nth_processor(0)
+    while not proc:isnil() do
+        expect(proc:name() ~= pluginName, "the plug-in is still on the track after the last cycle")
+        i = i + 1
+        proc = route:nth_processor(i)
+    end
+    -- What the plug-in's own threads still had to deliver for the last instance arrives while Ardour runs.
+    step("waiting after the last removal")
+    ARDOUR.LuaAPI.usleep(500000)
+    print(string.format("removal: %d cycles, choosing in turn the %d programs but '%s', from '%s'",
+                        removalCycles, #programs, initialProgramLabel, first))
     close_session()
 else
     fail("unknown phase " .. tostring(phase))
