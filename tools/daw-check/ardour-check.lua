@@ -1,4 +1,5 @@
--- Run by ardour-check.sh through ardour7-lua: ardour7-lua ardour-check.lua PHASE SESSION_DIR SESSION_NAME
+-- Run by ardour-check.sh through ardour7-lua:
+--   ardour7-lua ardour-check.lua PHASE SESSION_DIR SESSION_NAME [RUN]
 -- Each phase that makes a session gives it a stereo track "Clip" = SinGen (1 kHz) -> Drova Quen.
 --   create: new session (SinGen at -3 dBFS), set Threshold -12 dB and Shape 75 %, roll and meter the track, save.
 --   verify: reopen, check the plug-in and every parameter came back, roll and meter again.
@@ -11,8 +12,15 @@
 --   preset: new session (SinGen at -3 dBFS), set parameters, save them as an Ardour preset (a .vstpreset file
 --           in $HOME/.vst3/presets), move them all, load the preset back: it returns within a time limit and
 --           the parameters and the track's peak are the preset's again.
+--   programs: new session; Ardour's programs of the plug-in are "Initial Patch" and one for each preset
+--           file (factory and user), each name once; every name of the list is chosen as Ardour chooses it
+--           (by label): it returns within the time limit, and the parameters are the preset file's.
+--   removal: new session with the generator alone; 30 cycles, each inserting the plug-in, choosing a program
+--           from Ardour's list (the next one each cycle, starting further along for each RUN) and removing
+--           the plug-in at once, with nothing in between; the plug-in is destroyed right after its removal.
 -- The factory presets must be installed where the plug-in reads them; the phases that choose a program read
--- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder.
+-- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder, and the programs phase the user
+-- presets from DAWCHECK_USER_PRESETS, the plug-in's user folder.
 -- Prints "step: ..." before each step that could hang (the shell script names the last one when a phase
 -- runs out of time), "DAWCHECK FAIL: ..." for each failed check and "DAWCHECK PASS <phase>" when the phase
 -- passed (Ardour may print more after it).
@@ -85,6 +93,13 @@ local peakFile = dir and (dir .. "/daw-check-peak.txt")
 local presetLabel = "DAW Check"
 local presetChanges = {Threshold = -6.0, Shape = 0.3, ["In Gain"] = 3.0, ["Out Gain"] = -2.0}
 local movedChanges = {Threshold = -15.0, Shape = 0.9, ["In Gain"] = -3.0, ["Out Gain"] = 2.0, Link = 1.0}
+
+-- programs: the program a new instance starts with, the one program without a preset file; it holds every
+-- parameter's default.
+local initialProgramLabel = "Initial Patch"
+
+-- removal: how many times one run inserts the plug-in, chooses a program and removes the plug-in at once.
+local removalCycles = 30
 
 -- How long choosing a program or loading a preset from Ardour's list may take.
 local loadLimitSeconds = 10
@@ -177,8 +192,8 @@ local function newSession()
     print("backend: " .. AudioEngine:current_backend_name() .. ", rate " .. Session:nominal_sample_rate())
 end
 
--- Adds the stereo track SinGen (1 kHz at generatorDb) -> the plug-in; gives the track and the plug-in.
-local function addTrack(generatorDb)
+-- Adds the stereo track SinGen (1 kHz at generatorDb) and nothing after it; gives the track.
+local function addGeneratorTrack(generatorDb)
     local tracks = Session:new_audio_track(2, 2, nil, 1, trackName, -1, ARDOUR.TrackMode.Normal, true)
     check(tracks:size() == 1, "could not add a stereo track")
     local route = tracks:front()
@@ -189,11 +204,24 @@ local function addTrack(generatorDb)
     check(route:add_processor_by_index(generator, 0, nil, true) == 0, "could not add SinGen")
     ARDOUR.LuaAPI.set_processor_param(generator, 0, 1000) -- Hz
     ARDOUR.LuaAPI.set_processor_param(generator, 1, generatorDb) -- dBFS
+    -- The list's front() is a reference into the list, which dangles once Lua collects the list: the track
+    -- is looked up anew for a reference of its own.
+    return findTrack()
+end
 
-    step("adding the plug-in")
+-- Inserts a new instance of the plug-in after the generator, active; gives it.
+local function insertPlugin(route)
     local proc = ARDOUR.LuaAPI.new_plugin(Session, pluginName, ARDOUR.PluginType.VST3, "")
     check(not proc:isnil(), "could not instantiate '" .. pluginName .. "'")
     check(route:add_processor_by_index(proc, 1, nil, true) == 0, "could not add the plug-in to the track")
+    return proc
+end
+
+-- Adds the stereo track SinGen (1 kHz at generatorDb) -> the plug-in; gives the track and the plug-in.
+local function addTrack(generatorDb)
+    local route = addGeneratorTrack(generatorDb)
+    step("adding the plug-in")
+    local proc = insertPlugin(route)
     describe(proc)
     reportLatency(route)
     return route, proc
@@ -300,6 +328,22 @@ local function listedPreset(plugin, label, hint)
     return record
 end
 
+-- The plug-in's programs as Ardour lists them: its preset list's entries "VST3-P:<plug-in id>:<number>",
+-- numbered from 0 in the plug-in's order. Gives their labels in that order.
+local function listedPrograms(plugin)
+    local labels = {}
+    while true do
+        local uri = string.format("VST3-P:%s:%04d", plugin:unique_id(), #labels)
+        local record = plugin:preset_by_uri(uri)
+        if record == nil or not record.valid then
+            break
+        end
+        labels[#labels + 1] = record.label
+    end
+    check(#labels > 1, "Ardour lists no programs of the plug-in (are the factory presets installed?)")
+    return labels
+end
+
 -- Loads an entry of Ardour's preset list, as choosing it there does: it must return in time and show as chosen.
 local function loadPreset(plugin, record, what)
     step("loading " .. what .. " '" .. record.label .. "' from Ardour's preset list")
@@ -333,9 +377,9 @@ local function readFile(path, what)
     return data
 end
 
--- The settings a factory preset file holds: the defaults, and every parameter the file names.
+-- The settings a preset file holds: the defaults, and every parameter the file names.
 local function readPresetFile(path)
-    local text = readFile(path, "factory preset file")
+    local text = readFile(path, "preset file")
     local settings, count = defaults(), 0
     for id, value in text:gmatch('<PARAM%s+id="([^"]+)"%s+value="([^"]+)"') do
         check(parameterById[id] ~= nil, "preset file " .. path .. " sets a parameter the check does not know: " .. id)
@@ -344,6 +388,33 @@ local function readPresetFile(path)
     end
     check(count > 0, "preset file " .. path .. " sets no parameter")
     return settings
+end
+
+-- The preset files under folder and its subfolders, added to files by preset name (the file's name without
+-- ".kpre"), which is the program's name in the host's list.
+local function addPresetFiles(files, folder)
+    local quoted = "'" .. folder:gsub("'", "'\\''") .. "'"
+    local listing = io.popen("find " .. quoted .. " -type f -name '*.kpre' -print0")
+    check(listing ~= nil, "cannot list the preset folder " .. folder)
+    local paths = listing:read("a")
+    listing:close()
+    for path in paths:gmatch("([^\0]+)\0") do
+        local label = path:match("([^/]+)%.kpre$")
+        check(files[label] == nil,
+              "two preset files are named '" .. label .. "': " .. tostring(files[label]) .. ", " .. path)
+        files[label] = path
+    end
+end
+
+-- Every preset file the plug-in lists as a program, factory and user, by name.
+local function allPresetFiles()
+    local files = {}
+    for _, variable in ipairs({"DAWCHECK_FACTORY_PRESETS", "DAWCHECK_USER_PRESETS"}) do
+        local folder = os.getenv(variable)
+        check(folder ~= nil, variable .. " is not set")
+        addPresetFiles(files, folder)
+    end
+    return files
 end
 
 local function programSettings()
@@ -404,7 +475,7 @@ local function wavPeakDb(path)
 end
 
 ------------------------------------------------------------------------------------------------------------------
-check(phase and dir and name, "usage: ardour-check.lua PHASE SESSION_DIR SESSION_NAME")
+check(phase and dir and name, "usage: ardour-check.lua PHASE SESSION_DIR SESSION_NAME [RUN]")
 
 if phase == "create" then
     newSession()
@@ -509,6 +580,98 @@ elseif phase == "preset" then
     loadPreset(plugin, record, "the saved Ardour preset")
     checkParameters(proc, presetSettings)
     expectPeak(meterTrack(route), presetPeak, "track (as metered before saving the preset)")
+    close_session()
+elseif phase == "programs" then
+    local files = allPresetFiles()
+    newSession()
+    local _, proc = addTrack(-3)
+    local plugin = proc:to_insert():plugin(0)
+
+    step("reading Ardour's programs of the plug-in")
+    local labels, listed = listedPrograms(plugin), {}
+    for number, label in ipairs(labels) do
+        print(string.format("program: %d is '%s' in Ardour's preset list", number - 1, label))
+        expect(not listed[label], "Ardour lists the program '" .. label .. "' twice")
+        expect(label == initialProgramLabel or files[label] ~= nil,
+               "Ardour lists a program '" .. label .. "' that no preset file is named after")
+        listed[label] = true
+    end
+    expect(listed[initialProgramLabel], "Ardour's preset list has no program '" .. initialProgramLabel .. "'")
+    for label, path in pairs(files) do
+        expect(listed[label], "Ardour's preset list has no program '" .. label .. "' (" .. path .. ")")
+    end
+
+    -- In the list's order, but the program a new instance starts with last, so that choosing it changes the
+    -- parameters too.
+    local previous = defaults()
+    table.insert(labels, table.remove(labels, 1))
+    for _, label in ipairs(labels) do
+        local settings = files[label] and readPresetFile(files[label])
+        if label == initialProgramLabel then
+            settings = defaults()
+        end
+        if settings then
+            local differs = false
+            for _, p in ipairs(parameters) do
+                differs = differs or math.abs(settings[p.label] - previous[p.label]) > 1e-6
+            end
+            -- Otherwise a choice that changed nothing would pass.
+            expect(differs, "the program '" .. label .. "' holds the same values as the one chosen before it")
+            loadPreset(plugin, listedPreset(plugin, label, ""), "the program")
+            checkParameters(proc, settings)
+            previous = settings
+        end
+    end
+    close_session()
+elseif phase == "removal" then
+    local run = math.tointeger(tonumber(arg[4] or ""))
+    check(run ~= nil and run > 0, "the removal phase needs a run number (from 1)")
+    newSession()
+    local route = addGeneratorTrack(-3)
+    local programs, first = nil, nil
+    for cycle = 1, removalCycles do
+        local cycleName = string.format("cycle %d of %d", cycle, removalCycles)
+        step(cycleName .. ": inserting the plug-in")
+        local proc = insertPlugin(route)
+        local plugin = proc:to_insert():plugin(0)
+        if programs == nil then
+            describe(proc)
+            -- Never the program a new instance already has: choosing it would change nothing.
+            programs = {}
+            for _, label in ipairs(listedPrograms(plugin)) do
+                if label ~= initialProgramLabel then
+                    programs[#programs + 1] = label
+                end
+            end
+        end
+        -- Each run starts further along the list, so that the runs together choose every program about as
+        -- often.
+        local label = programs[((run - 1) * removalCycles + cycle - 1) % #programs + 1]
+        local record = plugin:preset_by_label(label)
+        check(record ~= nil and record.valid, "Ardour lists no preset '" .. label .. "'")
+
+        step(cycleName .. ": choosing '" .. label .. "', then removing the plug-in at once")
+        local loaded = plugin:load_preset(record)
+        local removed = route:remove_processor(proc, nil, true)
+        -- Lua holds the last references to the insert and its plug-in: collected here, they are destroyed on
+        -- this thread right after the removal.
+        proc, plugin = nil, nil
+        collectgarbage()
+        check(loaded, cycleName .. ": Ardour could not load the program '" .. label .. "'")
+        check(removed == 0, cycleName .. ": Ardour could not remove the plug-in")
+        first = first or label
+    end
+    local i, proc = 0, route:nth_processor(0)
+    while not proc:isnil() do
+        expect(proc:name() ~= pluginName, "the plug-in is still on the track after the last cycle")
+        i = i + 1
+        proc = route:nth_processor(i)
+    end
+    -- What the plug-in's own threads still had to deliver for the last instance arrives while Ardour runs.
+    step("waiting after the last removal")
+    ARDOUR.LuaAPI.usleep(500000)
+    print(string.format("removal: %d cycles, choosing in turn the %d programs but '%s', from '%s'",
+                        removalCycles, #programs, initialProgramLabel, first))
     close_session()
 else
     fail("unknown phase " .. tostring(phase))

@@ -5,7 +5,11 @@
 #   program: a factory program chosen from Ardour's preset list, Threshold moved after it, the session saved
 #            and reopened in a new process: every parameter and the track's peak are as saved (the move kept);
 #   preset:  an Ardour preset saved, every parameter it sets moved, the preset loaded back: the load returns
-#            within a time limit and the parameters and the peak are the preset's again.
+#            within a time limit and the parameters and the peak are the preset's again;
+#   programs: with a few user presets besides the factory ones, Ardour lists every preset file as a program,
+#            and choosing each name of its list sets the parameters of the preset file of that name;
+#   removal: 10 runs of 30 cycles each: the plug-in inserted, a program chosen and the plug-in removed at
+#            once; no run may crash.
 # ardour-check.lua says what each phase does. ctest runs this on the built bundle (tests/daw); by hand:
 #
 #   apt-get install --no-install-recommends ardour      # Debian 12: Ardour 7.3 with ardour7-lua
@@ -71,7 +75,8 @@ fi
 logs="${DAWCHECK_LOGS:-$(mktemp -d -t daw-check-logs.XXXXXX)}"
 mkdir -p "$HOME/.vst3" "$logs" "$HOME/sessions"
 # A reused log folder keeps no log of an earlier check's run that this one does not repeat.
-rm -f "$logs"/{scan,create,verify,export,program-create,program-verify,preset}.log
+rm -f "$logs"/{scan,create,verify,export,program-create,program-verify,preset,programs}.log \
+    "$logs"/removal-*.log
 # Hosts find a bundle's module by the bundle's name: the copy is named after its module, whatever the given
 # folder is called.
 module="$(basename "$bundle"/Contents/x86_64-linux/*.so .so)"
@@ -93,7 +98,8 @@ bad() { echo "FAIL: $*"; failures+=("$*"); }
 
 # The check's own lines, and Ardour's lines about the plug-in, its loading or the engine that a reader should
 # see besides.
-checkLines='^(backend|scanned|plug-in|param|latency|rolling|export|program|preset|session|step|DAWCHECK)'
+checkLines='^(backend|scanned|plug-in|param|latency|rolling|export|program|preset|session|removal|step|'
+checkLines+='DAWCHECK)'
 showNotable() {
     grep -aiE 'vst3|drova|kestrune|plugin|plug-in|error|warn|latency|crash|fail|abort|corrupt|free\(\)' "$1" |
         grep -avE "MP3 .*encoder is not available|$checkLines" | sed 's/^/   | /'
@@ -128,12 +134,19 @@ else
     scanned=1
 fi
 
-# runPhase PHASE SESSION: one ardour7-lua run of ardour-check.lua on the session $HOME/sessions/SESSION.
+# The removal runs' steps, two a cycle, are left out of what is shown: the log has them, and a run that fails
+# names the last one.
+quietLines='^step: cycle [0-9]+ of '
+
+# runPhase PHASE SESSION [RUN]: one ardour7-lua run of ardour-check.lua on the session $HOME/sessions/SESSION.
+# RUN numbers the runs of a phase that runs more than once; the run's log is PHASE-RUN.log.
 runPhase() {
-    local phase="$1" session="$2" log="$logs/$1.log" started=$SECONDS
-    step "$phase"
-    bounded "$luaHost" "$here/ardour-check.lua" "$phase" "$HOME/sessions/$session" "$session" >"$log" 2>&1
-    grep -aE "$checkLines" "$log" | sed 's/^/   | /'
+    local phase="$1" session="$2" run="${3:-}" started=$SECONDS
+    local title="$phase${run:+ run $run}" log="$logs/$phase${run:+-$run}.log"
+    step "$title"
+    bounded "$luaHost" "$here/ardour-check.lua" "$phase" "$HOME/sessions/$session" "$session" ${run:+"$run"} \
+        >"$log" 2>&1
+    grep -aE "$checkLines" "$log" | grep -avE "$quietLines" | sed 's/^/   | /'
     echo "   took $((SECONDS - started)) s"
     echo "   notable log lines:"
     showNotable "$log"
@@ -141,13 +154,13 @@ runPhase() {
     # failed check once, then a hang or a crash with the step it happened in.
     local before=${#failures[@]} message last
     while IFS= read -r message; do
-        bad "$phase: $message"
+        bad "$title: $message"
     done < <(grep -a '^DAWCHECK FAIL: ' "$log" | cut -c16- | grep -v ' check(s) failed$' | awk '!seen[$0]++')
     last="$(grep -a '^step: ' "$log" | tail -n 1 | cut -c7-)"
     if [[ -n "$ended" && ( "$ended" != "exited with 1" || ${#failures[@]} == "$before" ) ]]; then
-        bad "$phase: ardour7-lua $ended, in the step: ${last:-(none started)}"
+        bad "$title: ardour7-lua $ended, in the step: ${last:-(none started)}"
     elif ! grep -aqx "DAWCHECK PASS $phase" "$log" && [[ ${#failures[@]} == "$before" ]]; then
-        bad "$phase: no pass reported, in the step: ${last:-(none started)}"
+        bad "$title: no pass reported, in the step: ${last:-(none started)}"
     fi
     [[ ${#failures[@]} == "$before" ]]
 }
@@ -163,16 +176,70 @@ savedSession() {
     grep -aq 'name="Drova Quen"' "$file" || { bad "saved session does not mention the plug-in"; return 1; }
 }
 
+# The programs flow's user presets, in the plug-in's user folder while it runs: their names sort in between
+# the factory presets' (Ardour lists its presets by name, the plug-in numbers its programs factory first,
+# then user), one of them in a folder of its own. Values no other program has.
+export DAWCHECK_USER_PRESETS
+DAWCHECK_USER_PRESETS="$(product_config_folder)/Presets/User"
+# writeUserPreset NAME THRESHOLD SHAPE IN_GAIN OUT_GAIN LINK CLIPPER_ENABLED
+writeUserPreset() {
+    local file="$DAWCHECK_USER_PRESETS/$1.kpre"
+    mkdir -p "$(dirname "$file")"
+    cat >"$file" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+
+<drovaquen version="1.1.0" author="DAW Check" description="A user preset of the DAW check." categories="">
+  <PARAM id="enable" value="1.0"/>
+  <PARAM id="enable_clipper" value="$7"/>
+  <PARAM id="in_gain" value="$4"/>
+  <PARAM id="link" value="$6"/>
+  <PARAM id="out_gain" value="$5"/>
+  <PARAM id="shape" value="$3"/>
+  <PARAM id="threshold" value="$2"/>
+</drovaquen>
+EOF
+}
+programsFlow() {
+    writeUserPreset "Crisp Edge" -5.0 0.2 1.0 0.0 0.0 1.0
+    writeUserPreset "My Clip" -7.0 0.6 2.0 -1.0 0.0 1.0
+    writeUserPreset "Drums/Snare Snap" -10.0 0.05 6.0 3.0 1.0 0.0
+    runPhase programs dq-programs
+    # The other flows run with the factory presets alone.
+    rm -rf "$DAWCHECK_USER_PRESETS"
+}
+
+# The removal flow: runs of their own, each crash listed with its signal, then how many runs crashed. A run
+# that hangs ends the flow: the runs after it would most likely hang as well, each for the whole time limit.
+removalRuns=10
+removalFlow() {
+    local run crashed=0 runs=0 started=$SECONDS
+    for ((run = 1; run <= removalRuns; run++)); do
+        runPhase removal "dq-removal-$run" "$run"
+        runs=$run
+        [[ "$ended" == crashed* ]] && crashed=$((crashed + 1))
+        if [[ "$ended" == HANG* && $run -lt $removalRuns ]]; then
+            bad "removal: runs $((run + 1)) to $removalRuns not started after run $run hung"
+            break
+        fi
+    done
+    echo "   removal: $crashed of $runs runs crashed; the flow took $((SECONDS - started)) s"
+    ((crashed == 0)) || bad "removal: $crashed of $runs Ardour runs crashed"
+}
+
 if [[ $scanned == 1 ]]; then
     runPhase create dq-check && savedSession && runPhase verify dq-check &&
         { [[ $runExport == 0 ]] || runPhase export dq-check; }
     runPhase program-create dq-program && runPhase program-verify dq-program
     runPhase preset dq-preset
+    programsFlow
+    removalFlow
 fi
 
 if [[ ${#failures[@]} == 0 ]]; then
     echo "PASS: Ardour scanned, ran, saved and restored the plug-in, kept a move after a program through a"
-    echo "      reopen, and loaded an Ardour preset back in $SECONDS s (logs in $logs)"
+    echo "      reopen, loaded an Ardour preset back, chose every program by name, and removed the plug-in"
+    echo "      right after a program change in $removalRuns runs without a crash, in $SECONDS s"
+    echo "      (logs in $logs)"
     exit 0
 fi
 echo "FAILED after $SECONDS s (logs in $logs):"
