@@ -45,6 +45,9 @@ public:
         XSync(display, False);
     }
 
+    /** This window's size on the X server. */
+    std::pair<int, int> size() const { return sizeOf(window); }
+
     /** The editor's own window inside this one, or 0. */
     Window editorWindow() const
     {
@@ -79,6 +82,16 @@ public:
     }
 
 private:
+    std::pair<int, int> sizeOf(Window shown) const
+    {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (shown == 0 || XGetGeometry(display, shown, &root, &x, &y, &w, &h, &border, &depth) == 0)
+            return {0, 0};
+        return {(int)w, (int)h};
+    }
+
     /** The share of a grid of points no longer showing this window's own background. */
     double paintedShare() const
     {

@@ -242,6 +242,26 @@ enum class Rescaling
     hostContentScale, // the host's content scale factor
 };
 
+/** Scales the editor by the plug-in's GUI scale setting or the host's content scale factor. */
+void rescale(OpenEditor& editor, Rescaling rescaling, double scale)
+{
+    if (rescaling == Rescaling::guiScaleSetting)
+        return storeGuiScale(scale);
+    auto scaling = editor.view.query<IPlugViewContentScaleSupport>();
+    require(bool(scaling), "content scale support");
+    require(scaling->setContentScaleFactor((IPlugViewContentScaleSupport::ScaleFactor)scale) == kResultTrue,
+            "setContentScaleFactor");
+}
+
+/** The sizes the view asked its frame for. */
+std::vector<Size> sizesAskedFor(const HostFrame& frame)
+{
+    std::vector<Size> asked;
+    for (const auto& request : frame.resizeRequests)
+        asked.emplace_back(request.getWidth(), request.getHeight());
+    return asked;
+}
+
 struct ResizeCase
 {
     const char* name;
@@ -254,9 +274,10 @@ constexpr int resizeTimeoutMs = 5000;
 using Vst3ViewResizing = X11Host<testing::TestWithParam<ResizeCase>>;
 } // namespace
 
-// The editor grows as a user scales it, and the host grows its window when the view asks: the editor's
-// own window inside it must take the new size, in one step, and be painted all over, whether or not
-// the host calls onSize.
+// The editor grows as a user scales it, and the host grows its window when the view asks: the host's
+// window and the editor's own window inside it must take the new size, the editor's in one step, and
+// be painted all over, whether the host calls onSize always, only when getSize reports another size
+// than the one asked for, as the SDK documents (getSize asked first), or never.
 TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
 {
     const auto& param = GetParam();
@@ -267,21 +288,10 @@ TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
     ASSERT_NE(editorWindow, 0u);
     WindowSizes editorSizes(display, editorWindow);
 
-    constexpr double scale = 1.25;
     const Size scaled{1025, 875}; // 820 x 700 at 1.25
     auto& requests = editor.frame->resizeRequests;
     requests.clear(); // the view asked for its size when it was attached
-    if (param.rescaling == Rescaling::guiScaleSetting)
-    {
-        storeGuiScale(scale);
-    }
-    else
-    {
-        auto scaling = editor.view.query<IPlugViewContentScaleSupport>();
-        ASSERT_TRUE(scaling) << "no content scale support";
-        ASSERT_EQ(scaling->setContentScaleFactor((IPlugViewContentScaleSupport::ScaleFactor)scale),
-                  kResultTrue);
-    }
+    rescale(editor, param.rescaling, 1.25);
 
     ASSERT_TRUE(runLoop->pumpUntil([&] { return !requests.empty(); }, showTimeoutMs))
         << "no resize asked for";
@@ -291,10 +301,9 @@ TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
     runLoop->pump(500); // time for a second resize to show
     EXPECT_EQ(editorSizes.changes(), std::vector<Size>{scaled})
         << "the editor's window took the sizes" << describe(editorSizes.changes());
-    std::vector<Size> asked;
-    for (const auto& request : requests)
-        asked.emplace_back(request.getWidth(), request.getHeight());
+    const auto asked = sizesAskedFor(*editor.frame.get());
     EXPECT_EQ(asked, std::vector<Size>{scaled}) << "the view asked for the sizes" << describe(asked);
+    EXPECT_EQ(editor.window->size(), scaled) << "the host's window was not resized";
     EXPECT_TRUE(runLoop->pumpUntil([&] { return editor.window->showsAPaintedEditor(); }, resizeTimeoutMs))
         << "the editor is not painted over the whole of the grown host window";
 
@@ -305,10 +314,18 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, Vst3ViewResizing,
     testing::Values(ResizeCase{"GuiScaleSettingHostCallingOnSize", HostFrame::Resizing::callsOnSize,
                                Rescaling::guiScaleSetting},
-                    ResizeCase{"GuiScaleSettingHostNotCallingOnSize",
+                    ResizeCase{"GuiScaleSettingHostCallingOnSizeIfTheSizeDiffers",
                                HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::guiScaleSetting},
+                    ResizeCase{"GuiScaleSettingHostFollowingTheDocumentedSequence",
+                               HostFrame::Resizing::documentedSequence, Rescaling::guiScaleSetting},
+                    ResizeCase{"GuiScaleSettingHostNeverCallingOnSize", HostFrame::Resizing::neverCallsOnSize,
+                               Rescaling::guiScaleSetting},
                     ResizeCase{"HostContentScaleHostCallingOnSize", HostFrame::Resizing::callsOnSize,
                                Rescaling::hostContentScale},
-                    ResizeCase{"HostContentScaleHostNotCallingOnSize",
-                               HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::hostContentScale}),
+                    ResizeCase{"HostContentScaleHostCallingOnSizeIfTheSizeDiffers",
+                               HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::hostContentScale},
+                    ResizeCase{"HostContentScaleHostFollowingTheDocumentedSequence",
+                               HostFrame::Resizing::documentedSequence, Rescaling::hostContentScale},
+                    ResizeCase{"HostContentScaleHostNeverCallingOnSize",
+                               HostFrame::Resizing::neverCallsOnSize, Rescaling::hostContentScale}),
     testing::PrintToStringParamName());
