@@ -695,6 +695,9 @@ public:
     /** Calls made to handlers and timers so far. */
     int dispatches() const { return dispatched.load(); }
 
+    /** The host's own work at the start of each round (its windows' events); none when empty. */
+    std::function<void()> hostEvents;
+
 private:
     struct Timer
     {

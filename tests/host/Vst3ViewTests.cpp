@@ -1,9 +1,9 @@
 // Raw VST3 checks on the built bundle: the editor's view in a window of the host's own, run by the
 // host's run loop, opened and closed in the orders hosts use under the unregistration rules hosts
 // have, and the module unloaded and loaded again afterwards; the editor resized in hosts that do and
-// that do not tell the view its new size. Each test has an X server of its own with no window
-// manager, and the host installs no X error handler: Xlib's default one ends the program on any X
-// error the editor causes.
+// that do not tell the view its new size, and in one whose window widens the editor's. Each test has
+// an X server of its own with no window manager, and the host installs no X error handler: Xlib's
+// default one ends the program on any X error the editor causes.
 
 #include "LoadedModules.h"
 #include "Vst3EditorWindow.h"
@@ -262,6 +262,13 @@ std::vector<Size> sizesAskedFor(const HostFrame& frame)
     return asked;
 }
 
+Size reportedSize(IPlugView& view)
+{
+    ViewRect reported{};
+    require(view.getSize(&reported) == kResultTrue, "getSize");
+    return {reported.getWidth(), reported.getHeight()};
+}
+
 struct ResizeCase
 {
     const char* name;
@@ -329,3 +336,62 @@ INSTANTIATE_TEST_SUITE_P(
                     ResizeCase{"HostContentScaleHostNeverCallingOnSize",
                                HostFrame::Resizing::neverCallsOnSize, Rescaling::hostContentScale}),
     testing::PrintToStringParamName());
+
+namespace
+{
+struct RescalingCase
+{
+    const char* name;
+    Rescaling rescaling;
+};
+
+using Vst3ViewWidenedByHost = X11Host<testing::TestWithParam<RescalingCase>>;
+} // namespace
+
+// Ardour's window is at least as wide as its header, and GTK's socket then widens the editor's window
+// to the window's full width after a resize: a resize the editor neither asked for nor was told of
+// through onSize. The editor keeps the size of its scale, reports it and asks for it at the next scale,
+// rather than stretching to the widened window and carrying that width over.
+TEST_P(Vst3ViewWidenedByHost, TheEditorKeepsTheSizeOfItsScale)
+{
+    const auto rescaling = GetParam().rescaling;
+    auto runLoop = makeHostObject<RunLoop>(RunLoop::Rule::allPerCall);
+    OpenEditor editor(display, runLoop, HostFrame::Resizing::callsOnSize);
+    auto& window = *editor.window;
+    constexpr int headerWidth = 450;
+    window.setMinimumWidth(headerWidth);
+    runLoop->hostEvents = [&window] { window.widenEditorWindow(); };
+    ASSERT_TRUE(editor.show()) << "the editor did not show in the host window";
+    editor.frame->resizeRequests.clear();
+
+    const Size tiny{410, 350}, normal{820, 700}; // 820 x 700 at 0.5 and 1.0
+    rescale(editor, rescaling, 0.5);
+    ASSERT_TRUE(runLoop->pumpUntil(
+        [&] {
+            return !editor.frame->resizeRequests.empty() &&
+                   window.editorSize() == Size{headerWidth, tiny.second};
+        },
+        showTimeoutMs))
+        << "the editor's window was not widened; the view asked for"
+        << describe(sizesAskedFor(*editor.frame.get()));
+    runLoop->pump(500); // time for the editor to see its window widened
+    EXPECT_EQ(reportedSize(*editor.view.get()), tiny);
+
+    rescale(editor, rescaling, 1.0);
+    ASSERT_TRUE(runLoop->pumpUntil([&] { return editor.frame->resizeRequests.size() >= 2; }, showTimeoutMs))
+        << "no resize asked for";
+    EXPECT_TRUE(runLoop->pumpUntil([&] { return window.editorSize() == normal; }, resizeTimeoutMs))
+        << "the editor's window is" << describe({window.editorSize()});
+    runLoop->pump(500); // time for another request to come
+    const auto asked = sizesAskedFor(*editor.frame.get());
+    EXPECT_EQ(asked, (std::vector<Size>{tiny, normal})) << "the view asked for the sizes" << describe(asked);
+    EXPECT_EQ(reportedSize(*editor.view.get()), normal);
+
+    runLoop->hostEvents = nullptr;
+    editor.close(Closing::removedFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Vst3ViewWidenedByHost,
+                         testing::Values(RescalingCase{"GuiScaleSetting", Rescaling::guiScaleSetting},
+                                         RescalingCase{"HostContentScale", Rescaling::hostContentScale}),
+                         testing::PrintToStringParamName());
