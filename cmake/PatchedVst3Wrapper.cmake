@@ -21,7 +21,8 @@ set(_dq_patches "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-state-size.patch
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-queued-values.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-stale-host-writes.patch"
                 "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-host-run-loop.patch"
-                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-host-program-list.patch")
+                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-host-program-list.patch"
+                "${CMAKE_CURRENT_LIST_DIR}/patches/vst3-wrapper-resize-sequence.patch")
 set(_dq_copy "${CMAKE_BINARY_DIR}/juce-patched/juce_audio_plugin_client")
 
 # The wrapper includes its neighbours by relative path, so they come along: as one-line headers that

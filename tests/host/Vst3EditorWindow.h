@@ -36,14 +36,40 @@ public:
 
     void* id() const { return reinterpret_cast<void*>(window); }
 
-    /** As a host resizes its editor window when the view asks. */
+    /** As a host resizes its editor window when the view asks (never narrower than its minimum). */
     void resize(int newWidth, int newHeight)
     {
-        width = newWidth;
+        width = std::max(newWidth, minimumWidth);
         height = newHeight;
         XResizeWindow(display, window, (unsigned)width, (unsigned)height);
         XSync(display, False);
     }
+
+    /** As a host whose window is never narrower than this: Ardour's is as wide as its header. */
+    void setMinimumWidth(int minimum)
+    {
+        minimumWidth = minimum;
+        resize(width, height);
+    }
+
+    /** As GTK's socket gives the window it holds the socket's full width whenever that window is
+        narrower: called as the host handles its own window's events. The editor is not told. */
+    void widenEditorWindow()
+    {
+        const auto editor = editorWindow();
+        const auto [editorWidth, editorHeight] = sizeOf(editor);
+        if (editorWidth > 0 && editorWidth < width)
+        {
+            XResizeWindow(display, editor, (unsigned)width, (unsigned)editorHeight);
+            XSync(display, False);
+        }
+    }
+
+    /** This window's size on the X server. */
+    std::pair<int, int> size() const { return sizeOf(window); }
+
+    /** The size of the editor's own window inside this one on the X server; 0 x 0 when there is none. */
+    std::pair<int, int> editorSize() const { return sizeOf(editorWindow()); }
 
     /** The editor's own window inside this one, or 0. */
     Window editorWindow() const
@@ -79,6 +105,16 @@ public:
     }
 
 private:
+    std::pair<int, int> sizeOf(Window shown) const
+    {
+        Window root = 0;
+        int x = 0, y = 0;
+        unsigned w = 0, h = 0, border = 0, depth = 0;
+        if (shown == 0 || XGetGeometry(display, shown, &root, &x, &y, &w, &h, &border, &depth) == 0)
+            return {0, 0};
+        return {(int)w, (int)h};
+    }
+
     /** The share of a grid of points no longer showing this window's own background. */
     double paintedShare() const
     {
@@ -97,6 +133,7 @@ private:
     Display* display = nullptr;
     Window window = 0;
     int width, height;
+    int minimumWidth = 0;
 };
 
 constexpr int showTimeoutMs = 20000;

@@ -245,6 +245,9 @@ size_t RunLoop::registeredTimers() const
 
 void RunLoop::runOnce(std::chrono::milliseconds longest)
 {
+    if (hostEvents)
+        hostEvents();
+
     using Clock = std::chrono::steady_clock;
     std::vector<pollfd> fds;
     {

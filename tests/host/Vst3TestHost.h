@@ -362,6 +362,9 @@ public:
     /** Calls made to handlers and timers so far. */
     int dispatches() const { return dispatched.load(); }
 
+    /** The host's own work at the start of each round (its windows' events); none when empty. */
+    std::function<void()> hostEvents;
+
 private:
     struct Timer
     {
@@ -744,12 +747,16 @@ private:
 class HostFrame : public HostObject<IPlugFrame>
 {
 public:
-    /** What the host does with a resize request, after resizing its window (resizeWindow). */
+    /** What the host does with a resize request: its window is resized through resizeWindow. */
     enum class Resizing
     {
-        callsOnSize,         // resizes the view with onSize, always
-        onSizeIfSizeDiffers, // only when getSize then reports another size than the one asked for,
-                             // as the SDK's reference host and Qtractor do
+        callsOnSize,         // resizes its window, then the view with onSize, always (Ardour)
+        onSizeIfSizeDiffers, // resizes its window, then calls onSize only when getSize reports another
+                             // size than the one asked for (Qtractor)
+        documentedSequence,  // the sequence the SDK documents, which its reference host follows: asks
+                             // getSize, resizes its window only when that differs from the size asked
+                             // for, then calls onSize only when getSize still differs
+        neverCallsOnSize,    // resizes its window, and leaves the view to follow
     };
 
     explicit HostFrame(ComPtr<RunLoop> loop, Resizing hostResizing = Resizing::callsOnSize)
@@ -773,14 +780,27 @@ public:
         if (view == nullptr || newSize == nullptr)
             return kInvalidArgument;
         resizeRequests.push_back(*newSize);
-        if (resizeWindow)
-            resizeWindow(*newSize);
-        if (resizing == Resizing::onSizeIfSizeDiffers)
+        const auto reportsSizeAskedFor = [&]
         {
             ViewRect reported{};
-            if (view->getSize(&reported) == kResultTrue && reported.getWidth() == newSize->getWidth() &&
-                reported.getHeight() == newSize->getHeight())
+            return view->getSize(&reported) == kResultTrue && reported.getWidth() == newSize->getWidth() &&
+                   reported.getHeight() == newSize->getHeight();
+        };
+        if (resizing == Resizing::documentedSequence && reportsSizeAskedFor())
+            return kResultTrue;
+        if (resizeWindow)
+            resizeWindow(*newSize);
+        switch (resizing)
+        {
+        case Resizing::callsOnSize:
+            break;
+        case Resizing::onSizeIfSizeDiffers:
+        case Resizing::documentedSequence:
+            if (reportsSizeAskedFor())
                 return kResultTrue;
+            break;
+        case Resizing::neverCallsOnSize:
+            return kResultTrue;
         }
         return view->onSize(newSize);
     }

@@ -1,9 +1,9 @@
 // Raw VST3 checks on the built bundle: the editor's view in a window of the host's own, run by the
 // host's run loop, opened and closed in the orders hosts use under the unregistration rules hosts
 // have, and the module unloaded and loaded again afterwards; the editor resized in hosts that do and
-// that do not tell the view its new size. Each test has an X server of its own with no window
-// manager, and the host installs no X error handler: Xlib's default one ends the program on any X
-// error the editor causes.
+// that do not tell the view its new size, and in one whose window widens the editor's. Each test has
+// an X server of its own with no window manager, and the host installs no X error handler: Xlib's
+// default one ends the program on any X error the editor causes.
 
 #include "LoadedModules.h"
 #include "Vst3EditorWindow.h"
@@ -242,6 +242,33 @@ enum class Rescaling
     hostContentScale, // the host's content scale factor
 };
 
+/** Scales the editor by the plug-in's GUI scale setting or the host's content scale factor. */
+void rescale(OpenEditor& editor, Rescaling rescaling, double scale)
+{
+    if (rescaling == Rescaling::guiScaleSetting)
+        return storeGuiScale(scale);
+    auto scaling = editor.view.query<IPlugViewContentScaleSupport>();
+    require(bool(scaling), "content scale support");
+    require(scaling->setContentScaleFactor((IPlugViewContentScaleSupport::ScaleFactor)scale) == kResultTrue,
+            "setContentScaleFactor");
+}
+
+/** The sizes the view asked its frame for. */
+std::vector<Size> sizesAskedFor(const HostFrame& frame)
+{
+    std::vector<Size> asked;
+    for (const auto& request : frame.resizeRequests)
+        asked.emplace_back(request.getWidth(), request.getHeight());
+    return asked;
+}
+
+Size reportedSize(IPlugView& view)
+{
+    ViewRect reported{};
+    require(view.getSize(&reported) == kResultTrue, "getSize");
+    return {reported.getWidth(), reported.getHeight()};
+}
+
 struct ResizeCase
 {
     const char* name;
@@ -254,9 +281,10 @@ constexpr int resizeTimeoutMs = 5000;
 using Vst3ViewResizing = X11Host<testing::TestWithParam<ResizeCase>>;
 } // namespace
 
-// The editor grows as a user scales it, and the host grows its window when the view asks: the editor's
-// own window inside it must take the new size, in one step, and be painted all over, whether or not
-// the host calls onSize.
+// The editor grows as a user scales it, and the host grows its window when the view asks: the host's
+// window and the editor's own window inside it must take the new size, the editor's in one step, and
+// be painted all over, whether the host calls onSize always, only when getSize reports another size
+// than the one asked for, as the SDK documents (getSize asked first), or never.
 TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
 {
     const auto& param = GetParam();
@@ -267,21 +295,10 @@ TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
     ASSERT_NE(editorWindow, 0u);
     WindowSizes editorSizes(display, editorWindow);
 
-    constexpr double scale = 1.25;
     const Size scaled{1025, 875}; // 820 x 700 at 1.25
     auto& requests = editor.frame->resizeRequests;
     requests.clear(); // the view asked for its size when it was attached
-    if (param.rescaling == Rescaling::guiScaleSetting)
-    {
-        storeGuiScale(scale);
-    }
-    else
-    {
-        auto scaling = editor.view.query<IPlugViewContentScaleSupport>();
-        ASSERT_TRUE(scaling) << "no content scale support";
-        ASSERT_EQ(scaling->setContentScaleFactor((IPlugViewContentScaleSupport::ScaleFactor)scale),
-                  kResultTrue);
-    }
+    rescale(editor, param.rescaling, 1.25);
 
     ASSERT_TRUE(runLoop->pumpUntil([&] { return !requests.empty(); }, showTimeoutMs))
         << "no resize asked for";
@@ -291,10 +308,9 @@ TEST_P(Vst3ViewResizing, TheEditorsWindowTakesTheNewSizeOnce)
     runLoop->pump(500); // time for a second resize to show
     EXPECT_EQ(editorSizes.changes(), std::vector<Size>{scaled})
         << "the editor's window took the sizes" << describe(editorSizes.changes());
-    std::vector<Size> asked;
-    for (const auto& request : requests)
-        asked.emplace_back(request.getWidth(), request.getHeight());
+    const auto asked = sizesAskedFor(*editor.frame.get());
     EXPECT_EQ(asked, std::vector<Size>{scaled}) << "the view asked for the sizes" << describe(asked);
+    EXPECT_EQ(editor.window->size(), scaled) << "the host's window was not resized";
     EXPECT_TRUE(runLoop->pumpUntil([&] { return editor.window->showsAPaintedEditor(); }, resizeTimeoutMs))
         << "the editor is not painted over the whole of the grown host window";
 
@@ -305,10 +321,77 @@ INSTANTIATE_TEST_SUITE_P(
     Hosts, Vst3ViewResizing,
     testing::Values(ResizeCase{"GuiScaleSettingHostCallingOnSize", HostFrame::Resizing::callsOnSize,
                                Rescaling::guiScaleSetting},
-                    ResizeCase{"GuiScaleSettingHostNotCallingOnSize",
+                    ResizeCase{"GuiScaleSettingHostCallingOnSizeIfTheSizeDiffers",
                                HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::guiScaleSetting},
+                    ResizeCase{"GuiScaleSettingHostFollowingTheDocumentedSequence",
+                               HostFrame::Resizing::documentedSequence, Rescaling::guiScaleSetting},
+                    ResizeCase{"GuiScaleSettingHostNeverCallingOnSize", HostFrame::Resizing::neverCallsOnSize,
+                               Rescaling::guiScaleSetting},
                     ResizeCase{"HostContentScaleHostCallingOnSize", HostFrame::Resizing::callsOnSize,
                                Rescaling::hostContentScale},
-                    ResizeCase{"HostContentScaleHostNotCallingOnSize",
-                               HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::hostContentScale}),
+                    ResizeCase{"HostContentScaleHostCallingOnSizeIfTheSizeDiffers",
+                               HostFrame::Resizing::onSizeIfSizeDiffers, Rescaling::hostContentScale},
+                    ResizeCase{"HostContentScaleHostFollowingTheDocumentedSequence",
+                               HostFrame::Resizing::documentedSequence, Rescaling::hostContentScale},
+                    ResizeCase{"HostContentScaleHostNeverCallingOnSize",
+                               HostFrame::Resizing::neverCallsOnSize, Rescaling::hostContentScale}),
     testing::PrintToStringParamName());
+
+namespace
+{
+struct RescalingCase
+{
+    const char* name;
+    Rescaling rescaling;
+};
+
+using Vst3ViewWidenedByHost = X11Host<testing::TestWithParam<RescalingCase>>;
+} // namespace
+
+// Ardour's window is at least as wide as its header, and GTK's socket then widens the editor's window
+// to the window's full width after a resize: a resize the editor neither asked for nor was told of
+// through onSize. The editor keeps the size of its scale, reports it and asks for it at the next scale,
+// rather than stretching to the widened window and carrying that width over.
+TEST_P(Vst3ViewWidenedByHost, TheEditorKeepsTheSizeOfItsScale)
+{
+    const auto rescaling = GetParam().rescaling;
+    auto runLoop = makeHostObject<RunLoop>(RunLoop::Rule::allPerCall);
+    OpenEditor editor(display, runLoop, HostFrame::Resizing::callsOnSize);
+    auto& window = *editor.window;
+    constexpr int headerWidth = 450;
+    window.setMinimumWidth(headerWidth);
+    runLoop->hostEvents = [&window] { window.widenEditorWindow(); };
+    ASSERT_TRUE(editor.show()) << "the editor did not show in the host window";
+    editor.frame->resizeRequests.clear();
+
+    const Size tiny{410, 350}, normal{820, 700}; // 820 x 700 at 0.5 and 1.0
+    rescale(editor, rescaling, 0.5);
+    ASSERT_TRUE(runLoop->pumpUntil(
+        [&] {
+            return !editor.frame->resizeRequests.empty() &&
+                   window.editorSize() == Size{headerWidth, tiny.second};
+        },
+        showTimeoutMs))
+        << "the editor's window was not widened; the view asked for"
+        << describe(sizesAskedFor(*editor.frame.get()));
+    runLoop->pump(500); // time for the editor to see its window widened
+    EXPECT_EQ(reportedSize(*editor.view.get()), tiny);
+
+    rescale(editor, rescaling, 1.0);
+    ASSERT_TRUE(runLoop->pumpUntil([&] { return editor.frame->resizeRequests.size() >= 2; }, showTimeoutMs))
+        << "no resize asked for";
+    EXPECT_TRUE(runLoop->pumpUntil([&] { return window.editorSize() == normal; }, resizeTimeoutMs))
+        << "the editor's window is" << describe({window.editorSize()});
+    runLoop->pump(500); // time for another request to come
+    const auto asked = sizesAskedFor(*editor.frame.get());
+    EXPECT_EQ(asked, (std::vector<Size>{tiny, normal})) << "the view asked for the sizes" << describe(asked);
+    EXPECT_EQ(reportedSize(*editor.view.get()), normal);
+
+    runLoop->hostEvents = nullptr;
+    editor.close(Closing::removedFirst);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Vst3ViewWidenedByHost,
+                         testing::Values(RescalingCase{"GuiScaleSetting", Rescaling::guiScaleSetting},
+                                         RescalingCase{"HostContentScale", Rescaling::hostContentScale}),
+                         testing::PrintToStringParamName());
