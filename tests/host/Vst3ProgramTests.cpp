@@ -160,9 +160,9 @@ struct HostCallCase
 };
 
 using Vst3HostCalls = Vst3WithPresetsAndParam<HostCallCase>;
-} // namespace
 
 constexpr int hearTimeoutMs = 10000;
+} // namespace
 
 // The plug-in calls the host's component handler only from the host's run loop (see ComponentHandler):
 // here, without an editor, from the run loop the handler hands out, as Ardour's does once its interface
@@ -180,8 +180,8 @@ TEST_P(Vst3HostCalls, TheHostHearsOfTheChangeFromTheRunLoopItHandsOut)
 }
 
 // A host that hands out no run loop (Ardour without its interface, Carla, a JUCE-based host without the
-// editor open) is never called from another thread: it hears of the new values through the output
-// changes of its next process call. And nothing is left registered with a run loop once torn down.
+// editor open) is never called from another thread: it hears of the new values of its program change
+// through the output changes of its next process call.
 TEST_P(Vst3HostCalls, WithoutARunLoopTheValuesReachTheHostThroughProcessing)
 {
     const auto before = stateParameterValues(plugin.componentState());

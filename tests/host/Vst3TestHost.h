@@ -982,11 +982,10 @@ public:
         require(controller->setComponentHandler(handler.get()) == kResultOk, "setComponentHandler");
         activateDefaultBuses();
 
-        // Hosts bring the controller in line with the component's state right after creation. (JUCE
-        // answers with the SDK base's kNotImplemented after it has synchronised; hosts ignore it.)
+        // Hosts bring the controller in line with the component's state right after creation; Ardour
+        // reads the controller's values afterwards only when it answers kResultOk.
         auto stream = makeHostObject<MemoryStream>(componentState());
-        const auto synced = controller->setComponentState(stream.get());
-        require(synced == kResultOk || synced == kNotImplemented, "initial setComponentState");
+        require(controller->setComponentState(stream.get()) == kResultOk, "initial setComponentState");
     }
 
     ~PluginInstance()
