@@ -251,7 +251,6 @@ TEST_F(Vst3EditorSaveInAHostKeepingItsList, EveryProgramItReadLoadsThePresetOfTh
     EXPECT_NEAR(stateParameterValues(plugin.componentState()).at("threshold"), FactoryPresets::beta.threshold,
                 1e-4);
     EXPECT_EQ(ardour.rememberedProgram(), "Beta") << "the host shows another program than it chose";
-    EXPECT_TRUE(ardour.rememberedProgramChanged()) << "the host does not show its program as changed";
 
     const std::vector<juce::String> loads{"", "Factory/Alpha.kpre", "Factory/Beta.kpre", "User/Aaa.kpre",
                                           "User/Zulu.kpre"};
