@@ -750,13 +750,15 @@ public:
     /** What the host does with a resize request: its window is resized through resizeWindow. */
     enum class Resizing
     {
-        callsOnSize,         // resizes its window, then the view with onSize, always (Ardour)
-        onSizeIfSizeDiffers, // resizes its window, then calls onSize only when getSize reports another
-                             // size than the one asked for (Qtractor)
-        documentedSequence,  // the sequence the SDK documents, which its reference host follows: asks
-                             // getSize, resizes its window only when that differs from the size asked
-                             // for, then calls onSize only when getSize still differs
-        neverCallsOnSize,    // resizes its window, and leaves the view to follow
+        callsOnSize,               // resizes its window, then the view with onSize, always (Ardour)
+        onSizeIfSizeDiffers,       // resizes its window, then calls onSize only when getSize reports another
+                                   // size than the one asked for (Qtractor)
+        onSizeWithTheReportedSize, // the same, but calls onSize with the size getSize reported (Qtractor
+                                   // up to 1.6)
+        documentedSequence,        // the sequence the SDK documents, which its reference host follows: asks
+                                   // getSize, resizes its window only when that differs from the size asked
+                                   // for, then calls onSize only when getSize still differs
+        neverCallsOnSize,          // resizes its window, and leaves the view to follow
     };
 
     explicit HostFrame(ComPtr<RunLoop> loop, Resizing hostResizing = Resizing::callsOnSize)
@@ -799,6 +801,10 @@ public:
             if (reportsSizeAskedFor())
                 return kResultTrue;
             break;
+        case Resizing::onSizeWithTheReportedSize:
+            if (ViewRect reported{}; !reportsSizeAskedFor() && view->getSize(&reported) == kResultTrue)
+                view->onSize(&reported);
+            return kResultTrue;
         case Resizing::neverCallsOnSize:
             return kResultTrue;
         }
