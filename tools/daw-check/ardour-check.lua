@@ -19,8 +19,8 @@
 --           from Ardour's list (the next one each cycle, starting further along for each RUN) and removing
 --           the plug-in at once, with nothing in between; the plug-in is destroyed right after its removal.
 -- The factory presets must be installed where the plug-in reads them; the phases that choose a program read
--- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder, and the programs phase the user
--- presets from DAWCHECK_USER_PRESETS, the plug-in's user folder.
+-- the program's file from DAWCHECK_FACTORY_PRESETS, the installed folder, and the programs phase every preset
+-- file from the list in DAWCHECK_PRESET_FILES.
 -- Prints "step: ..." before each step that could hang (the shell script names the last one when a phase
 -- runs out of time), "DAWCHECK FAIL: ..." for each failed check and "DAWCHECK PASS <phase>" when the phase
 -- passed (Ardour may print more after it).
@@ -390,29 +390,18 @@ local function readPresetFile(path)
     return settings
 end
 
--- The preset files under folder and its subfolders, added to files by preset name (the file's name without
--- ".kpre"), which is the program's name in the host's list.
-local function addPresetFiles(files, folder)
-    local quoted = "'" .. folder:gsub("'", "'\\''") .. "'"
-    local listing = io.popen("find " .. quoted .. " -type f -name '*.kpre' -print0")
-    check(listing ~= nil, "cannot list the preset folder " .. folder)
-    local paths = listing:read("a")
-    listing:close()
-    for path in paths:gmatch("([^\0]+)\0") do
+-- Every preset file the plug-in lists as a program, factory and user, by preset name (the file's name without
+-- ".kpre", the program's name in the host's list): the shell script lists them in DAWCHECK_PRESET_FILES.
+local function allPresetFiles()
+    local list = os.getenv("DAWCHECK_PRESET_FILES")
+    check(list ~= nil, "DAWCHECK_PRESET_FILES is not set")
+    local files = {}
+    for path in readFile(list, "list of preset files"):gmatch("[^\n]+") do
         local label = path:match("([^/]+)%.kpre$")
+        check(label ~= nil, "not a preset file: " .. path)
         check(files[label] == nil,
               "two preset files are named '" .. label .. "': " .. tostring(files[label]) .. ", " .. path)
         files[label] = path
-    end
-end
-
--- Every preset file the plug-in lists as a program, factory and user, by name.
-local function allPresetFiles()
-    local files = {}
-    for _, variable in ipairs({"DAWCHECK_FACTORY_PRESETS", "DAWCHECK_USER_PRESETS"}) do
-        local folder = os.getenv(variable)
-        check(folder ~= nil, variable .. " is not set")
-        addPresetFiles(files, folder)
     end
     return files
 end

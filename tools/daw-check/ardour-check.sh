@@ -203,6 +203,10 @@ programsFlow() {
     writeUserPreset "Crisp Edge" -5.0 0.2 1.0 0.0 0.0 1.0
     writeUserPreset "My Clip" -7.0 0.6 2.0 -1.0 0.0 1.0
     writeUserPreset "Drums/Snare Snap" -10.0 0.05 6.0 3.0 1.0 0.0
+    # Every preset file the plug-in lists as a program, one path a line, for the Lua side, which has no
+    # way of its own to list a folder.
+    export DAWCHECK_PRESET_FILES="$HOME/preset-files.txt"
+    find "$DAWCHECK_FACTORY_PRESETS" "$DAWCHECK_USER_PRESETS" -type f -name '*.kpre' >"$DAWCHECK_PRESET_FILES"
     runPhase programs dq-programs
     # The other flows run with the factory presets alone.
     rm -rf "$DAWCHECK_USER_PRESETS"
