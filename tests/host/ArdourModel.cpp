@@ -235,9 +235,7 @@ void ArdourModel::queue(vst::ParamID id, double value)
 
 juce::String ArdourModel::presetThePluginHas() const
 {
-    auto xml = juce::parseXML(stateXmlText(plugin.componentState()));
-    require(xml != nullptr, "state XML");
-    const auto path = xml->getStringAttribute("preset_path");
+    const auto path = statePresetPath(plugin.componentState());
     return path.isEmpty() ? juce::String("Initial Patch") : juce::File(path).getFileNameWithoutExtension();
 }
 } // namespace vst3host

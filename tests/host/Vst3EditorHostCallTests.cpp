@@ -167,34 +167,10 @@ TEST_F(Vst3EditorStaleHostWrites, AreIgnoredUntilTheRunLoopHasToldTheHost)
 
 namespace
 {
-/** User presets beside the factory ones, made before the instance and removed after it. */
-class UserPresets
-{
-public:
-    explicit UserPresets(std::initializer_list<FactoryPresets::Preset> presets)
-    {
-        require(folder.createDirectory().wasOk(), "user preset folder");
-        for (const auto& preset : presets)
-            require(folder.getChildFile(juce::String(preset.name) + ".kpre")
-                        .replaceWithText(FactoryPresets::presetXml(preset)),
-                    "user preset file");
-    }
-
-    ~UserPresets() { folder.deleteRecursively(); }
-
-    UserPresets(const UserPresets&) = delete;
-    UserPresets& operator=(const UserPresets&) = delete;
-
-private:
-    juce::File folder = testsupport::productFolder().getChildFile("Presets/User");
-};
-
 /** The preset file the plug-in's state names as current, relative to the presets folder, or empty. */
 juce::String currentPresetFile(PluginInstance& plugin)
 {
-    auto xml = juce::parseXML(stateXmlText(plugin.componentState()));
-    require(xml != nullptr, "state XML");
-    const auto path = xml->getStringAttribute("preset_path");
+    const auto path = statePresetPath(plugin.componentState());
     return path.isEmpty()
                ? path
                : juce::File(path).getRelativePathFrom(testsupport::productFolder().getChildFile("Presets"));
@@ -227,8 +203,8 @@ using Vst3EditorSaveInAHostKeepingItsList = X11Host<testing::Test>;
 TEST_F(Vst3EditorSaveInAHostKeepingItsList, EveryProgramItReadLoadsThePresetOfThatName)
 {
     FactoryPresets factory;
-    constexpr FactoryPresets::Preset aaa{"Aaa", -3.0, 1.0}, zulu{"Zulu", -9.0, -1.0};
-    UserPresets user{aaa, zulu};
+    constexpr PresetFolder::Preset aaa{"Aaa", -3.0, 1.0}, zulu{"Zulu", -9.0, -1.0};
+    PresetFolder user("User", {aaa, zulu});
     auto runLoop = makeHostObject<RunLoop>();
     OpenEditor editor(display, runLoop, HostFrame::Resizing::callsOnSize, ArdourModel::hostName);
     ASSERT_TRUE(editor.show()) << "the editor did not show in the host window";

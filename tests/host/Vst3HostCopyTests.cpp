@@ -13,29 +13,6 @@ template <class Case> auto operator<<(std::ostream& out, const Case& row) -> dec
     return out << row.name;
 }
 
-/** Whether the host hands out its run loop through the component handler: Ardour does once its interface
-    has made a plug-in window, and not headless. */
-struct HostKind
-{
-    const char* name;
-    bool handsOutItsRunLoop;
-};
-
-const HostKind hostKinds[] = {{"Headless", false}, {"RunLoopHandedOut", true}};
-
-/** The run loop such a host hands out to the instance, if any. */
-ComPtr<RunLoop> runLoopOf(PluginInstance& plugin, const HostKind& host)
-{
-    return host.handsOutItsRunLoop ? plugin.handOutRunLoop() : ComPtr<RunLoop>();
-}
-
-template <class Case> using WithHostKind = std::tuple<Case, HostKind>;
-
-template <class Case> std::string rowName(const testing::TestParamInfo<WithHostKind<Case>>& row)
-{
-    return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
-}
-
 /** Runs the host's run loop if it has one, else lets the time pass: a call the plug-in makes from a
     thread of its own comes within it. */
 void letTimePass(const ComPtr<RunLoop>& runLoop)
@@ -90,7 +67,7 @@ TEST_P(Vst3TeardownAfterAChange, CallsNothingOfTheHostsFromAnotherThreadOrAfterw
 
 INSTANTIATE_TEST_SUITE_P(Table, Vst3TeardownAfterAChange,
                          testing::Combine(testing::ValuesIn(hostChanges), testing::ValuesIn(hostKinds)),
-                         rowName<HostChangeCase>);
+                         nameWithHostKind<HostChangeCase>);
 
 namespace
 {

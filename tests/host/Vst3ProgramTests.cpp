@@ -82,8 +82,7 @@ TEST_F(Vst3WithPresets, ProgramChangeLoadsThePresetAndTheStateRemembersIt)
     const auto values = stateParameterValues(saved);
     EXPECT_NEAR(values.at("threshold"), FactoryPresets::beta.threshold, 1e-4);
     EXPECT_NEAR(values.at("out_gain"), FactoryPresets::beta.outGain, 1e-4);
-    EXPECT_TRUE(
-        juce::parseXML(stateXmlText(saved))->getStringAttribute("preset_path").endsWith("/Beta.kpre"));
+    EXPECT_TRUE(statePresetPath(saved).endsWith("/Beta.kpre"));
 
     // The host hears of the new values through the next process call's output changes (the
     // controller's own copies follow once the host passes them on).
@@ -346,17 +345,7 @@ const StaleWriteCase staleWriteCases[] = {
      FactoryPresets::beta.threshold},
 };
 
-/** Whether the host hands out a run loop, through which it is told; one that does not never is. */
-struct HostKind
-{
-    const char* name;
-    bool handsOutARunLoop;
-};
-
-const HostKind hostKinds[] = {{"RunLoopHandedOut", true}, {"NoRunLoop", false}};
-
-using StaleWriteRow = std::tuple<StaleWriteCase, HostKind>;
-using Vst3StaleHostWrites = Vst3WithPresetsAndParam<StaleWriteRow>;
+using Vst3StaleHostWrites = Vst3WithPresetsAndParam<WithHostKind<StaleWriteCase>>;
 
 constexpr double thresholdTheHostKnew = -15.0;
 } // namespace
@@ -365,9 +354,7 @@ TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenToldOrForAWhile)
 {
     const auto& [change, host] = GetParam();
     const auto threshold = plugin.idOf("Threshold"), outGain = plugin.idOf("Out Gain");
-    ComPtr<RunLoop> runLoop;
-    if (host.handsOutARunLoop)
-        runLoop = plugin.handOutRunLoop();
+    const auto runLoop = runLoopOf(plugin, host);
 
     // A sound of the host's own to save as its preset (threshold -6, out gain -2), then another.
     plugin.controller->setParamNormalized(threshold, normalized("Threshold", -6.0));
@@ -395,7 +382,7 @@ TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenToldOrForAWhile)
         return std::abs(stateParameterValues(plugin.componentState()).at("threshold") -
                         thresholdTheHostKnew) < 1e-4;
     };
-    if (host.handsOutARunLoop)
+    if (host.handsOutItsRunLoop)
     {
         ASSERT_TRUE(runLoop->pumpUntil(
             [&] { return plugin.handler->restartFlags & vst::kParamValuesChanged; }, hearTimeoutMs))
@@ -410,7 +397,4 @@ TEST_P(Vst3StaleHostWrites, AreIgnoredUntilTheHostHasBeenToldOrForAWhile)
 
 INSTANTIATE_TEST_SUITE_P(Table, Vst3StaleHostWrites,
                          testing::Combine(testing::ValuesIn(staleWriteCases), testing::ValuesIn(hostKinds)),
-                         [](const testing::TestParamInfo<StaleWriteRow>& row) {
-                             return std::string(std::get<0>(row.param).name) + "_" +
-                                    std::get<1>(row.param).name;
-                         });
+                         nameWithHostKind<StaleWriteCase>);

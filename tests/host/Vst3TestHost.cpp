@@ -43,6 +43,13 @@ std::vector<char> encodeStateBlock(const juce::String& xmlText)
     return encodeStateBlock(xmlText.toStdString());
 }
 
+juce::String statePresetPath(const std::vector<char>& componentState)
+{
+    auto xml = juce::parseXML(stateXmlText(componentState));
+    require(xml != nullptr, "state XML parses");
+    return xml->getStringAttribute("preset_path");
+}
+
 std::map<juce::String, double> stateParameterValues(const std::vector<char>& componentState)
 {
     auto xml = juce::parseXML(stateXmlText(componentState));

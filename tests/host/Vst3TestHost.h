@@ -925,6 +925,9 @@ std::vector<char> encodeStateBlock(const juce::String& xmlText);
 /** Unnormalised parameter values by id, from the "PARAM" children of the state's XML. */
 std::map<juce::String, double> stateParameterValues(const std::vector<char>& componentState);
 
+/** The full path of the preset file the state names as current ("preset_path"), empty for none. */
+juce::String statePresetPath(const std::vector<char>& componentState);
+
 //==============================================================================
 // Signals
 
@@ -1336,9 +1339,9 @@ template <class Case> struct Vst3InstanceWithParam : testing::TestWithParam<Case
     PluginInstance plugin;
 };
 
-/** Two factory presets beside the built-in "Initial Patch", so that the wrapper offers three
-    programs and a program-change parameter. Made before the instance, removed after it. */
-class FactoryPresets
+/** Preset files in one of the plug-in's preset folders ("Factory" or "User"), each setting a threshold and
+    an output gain. Made before the instance, removed after it. */
+class PresetFolder
 {
 public:
     struct Preset
@@ -1346,19 +1349,21 @@ public:
         const char* name;
         double threshold, outGain;
     };
-    static constexpr Preset alpha{"Alpha", -6.0, -3.0};
-    static constexpr Preset beta{"Beta", -12.0, 3.0};
 
-    FactoryPresets()
+    PresetFolder(const char* folderName, std::initializer_list<Preset> presets)
+        : folder(testsupport::productFolder().getChildFile("Presets").getChildFile(folderName))
     {
-        require(folder.createDirectory().wasOk(), "factory preset folder");
-        for (const auto& preset : {alpha, beta})
+        require(folder.createDirectory().wasOk(), "preset folder");
+        for (const auto& preset : presets)
             require(
                 folder.getChildFile(juce::String(preset.name) + ".kpre").replaceWithText(presetXml(preset)),
                 "preset file");
     }
 
-    ~FactoryPresets() { folder.deleteRecursively(); }
+    ~PresetFolder() { folder.deleteRecursively(); }
+
+    PresetFolder(const PresetFolder&) = delete;
+    PresetFolder& operator=(const PresetFolder&) = delete;
 
     static juce::String presetXml(const Preset& preset)
     {
@@ -1379,7 +1384,18 @@ public:
     }
 
 private:
-    juce::File folder = testsupport::productFolder().getChildFile("Presets/Factory");
+    juce::File folder;
+};
+
+/** Two factory presets beside the built-in "Initial Patch", so that the wrapper offers three
+    programs and a program-change parameter. */
+class FactoryPresets : public PresetFolder
+{
+public:
+    static constexpr Preset alpha{"Alpha", -6.0, -3.0};
+    static constexpr Preset beta{"Beta", -12.0, 3.0};
+
+    FactoryPresets() : PresetFolder("Factory", {alpha, beta}) {}
 };
 
 template <class Base = testing::Test> struct WithPresets : Base
@@ -1392,6 +1408,36 @@ using Vst3WithPresets = WithPresets<>;
 
 /** The same for each case of a table. */
 template <class Case> using Vst3WithPresetsAndParam = WithPresets<testing::TestWithParam<Case>>;
+
+/** Whether the host hands out its run loop through the component handler, the only way the plug-in tells
+    it anything without an editor: Ardour does once its interface has made a plug-in window, and not
+    headless. */
+struct HostKind
+{
+    const char* name;
+    bool handsOutItsRunLoop;
+};
+
+inline const HostKind hostKinds[] = {{"Headless", false}, {"RunLoopHandedOut", true}};
+
+inline std::ostream& operator<<(std::ostream& out, const HostKind& host)
+{
+    return out << host.name;
+}
+
+/** The run loop such a host hands out to the instance, if any. */
+inline ComPtr<RunLoop> runLoopOf(PluginInstance& plugin, const HostKind& host)
+{
+    return host.handsOutItsRunLoop ? plugin.handOutRunLoop() : ComPtr<RunLoop>();
+}
+
+/** A case of a table, in each kind of host. */
+template <class Case> using WithHostKind = std::tuple<Case, HostKind>;
+
+template <class Case> std::string nameWithHostKind(const testing::TestParamInfo<WithHostKind<Case>>& row)
+{
+    return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
+}
 
 //==============================================================================
 // Shared by several topics
